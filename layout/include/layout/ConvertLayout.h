@@ -1,0 +1,43 @@
+// Re-typing text as if it had been typed on the other keyboard layout.
+//
+// Every character that has a row in LayoutTable is replaced by its partner;
+// every other character, and every byte that is not valid text, passes
+// unchanged. Each position is looked up once: a character that a replacement
+// produced is never looked up again ('&' gives '?' and stays '?').
+// Nothing is kept between calls; the caller's text is never changed.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace layout {
+
+enum class ConversionDirection {
+    LatinToCyrillic,  // "ghbdtn" -> "привет": US keys typed where Russian was meant
+    CyrillicToLatin,  // "руддщ" -> "hello": the exact inverse of the table
+};
+
+enum class TextEncoding {
+    Windows1251,  // one byte a character; output has the input's length
+    Utf8,         // invalid or truncated sequences pass byte for byte
+};
+
+// Converts a whole text held as bytes in the given encoding.
+std::string ConvertLayout(std::string_view text, ConversionDirection direction,
+                          TextEncoding encoding = TextEncoding::Windows1251);
+
+// Converts UTF-16 text (what Qt keeps). The output has exactly as many code
+// units as the input; surrogates pass unchanged.
+std::u16string ConvertLayout(std::u16string_view text, ConversionDirection direction);
+
+// Streaming form for text that arrives in chunks. Appends the conversion of
+// `chunk` to `out` and returns how many trailing bytes of `chunk` it left
+// unconverted because they may begin a sequence that the next chunk completes.
+// The caller puts those bytes in front of the next chunk. With `last` set,
+// nothing is left over. Feeding a text in pieces this way gives exactly the
+// one-shot result, wherever the pieces are cut. Windows-1251 never leaves any.
+std::size_t AppendConvertedLayout(std::string_view chunk, ConversionDirection direction,
+                                  TextEncoding encoding, bool last, std::string& out);
+
+}  // namespace layout
