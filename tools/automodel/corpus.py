@@ -1,0 +1,141 @@
+"""Language data for the automatic layout mode: reading the sources and the
+deterministic split between training and held-out text.
+
+Sources (Debian packages; none of them is needed to build or test):
+  fortunes        English fortune cookies, /usr/share/games/fortunes/*
+  fortunes-ru     Russian fortune cookies, /usr/share/games/fortunes/ru/*
+  translation catalogues: /usr/share/locale/ru/LC_MESSAGES/*.mo of the
+                  packages installed (English msgid, Russian msgstr); the
+                  ISO code lists (iso-codes) are left out, being names only
+  mueller7-dict   English-Russian dictionary (training only)
+  hunspell-ru, hunspell-en-us, hunspell-tools (unmunch): word forms
+                  (training only)
+
+Fortune cookies and catalogue messages are split by a CRC-32 of their text:
+remainder 0 of 10 is the development set, 1 the tuning set, the rest trains
+the models. Equal texts land in the same share wherever they occur.
+"""
+import glob
+import gzip
+import os
+import re
+import struct
+import subprocess
+import zlib
+
+FORTUNES = "/usr/share/games/fortunes"
+LOCALE = "/usr/share/locale/ru/LC_MESSAGES"
+MUELLER = "/usr/share/dictd/mueller7.dict.dz"
+HUNSPELL = "/usr/share/hunspell"
+# Files of pictures, not prose.
+SKIP_FORTUNES = {"art", "ascii-art"}
+
+SPLITS = ("train", "dev", "tune")
+
+
+def share(text):
+    r = zlib.crc32(text.encode("utf-8")) % 10
+    return "dev" if r == 0 else "tune" if r == 1 else "train"
+
+
+def package_versions(names):
+    out = subprocess.run(["dpkg-query", "-W", "-f", "${Package}\t${Version}\n"] + sorted(names),
+                         capture_output=True, text=True, check=True).stdout
+    return [tuple(line.split("\t")) for line in out.splitlines()]
+
+
+def _cookies(path):
+    with open(path, "rb") as f:
+        data = f.read().decode("utf-8", errors="replace")
+    data = re.sub(".\b", "", data)  # overstriking
+    for cookie in data.replace("\r\n", "\n").split("\n%\n"):
+        cookie = cookie.strip("%\n")
+        if cookie.strip():
+            yield cookie
+
+
+def fortune_files(lang):
+    base = os.path.join(FORTUNES, "ru") if lang == "ru" else FORTUNES
+    for path in sorted(glob.glob(os.path.join(base, "*"))):
+        name = os.path.basename(path)
+        if "." in name or os.path.islink(path) or not os.path.isfile(path) or name in SKIP_FORTUNES:
+            continue
+        yield path
+
+
+def fortunes(lang):
+    """(share, text) for every cookie of the language."""
+    for path in fortune_files(lang):
+        for cookie in _cookies(path):
+            yield share(cookie), cookie
+
+
+def catalogue_files():
+    return [p for p in sorted(glob.glob(os.path.join(LOCALE, "*.mo")))
+            if not os.path.basename(p).startswith("iso_")]
+
+
+def _mo_pairs(path):
+    with open(path, "rb") as f:
+        d = f.read()
+    e = "<" if struct.unpack("<I", d[:4])[0] == 0x950412DE else ">"
+    _, n, ids, strs = struct.unpack(e + "4I", d[4:20])
+    for i in range(n):
+        l1, o1 = struct.unpack(e + "2I", d[ids + 8 * i: ids + 8 * i + 8])
+        l2, o2 = struct.unpack(e + "2I", d[strs + 8 * i: strs + 8 * i + 8])
+        msgid = d[o1:o1 + l1].decode("utf-8", errors="replace")
+        msgstr = d[o2:o2 + l2].decode("utf-8", errors="replace")
+        if not msgid or not msgstr:
+            continue
+        msgid = msgid.split("\x04")[-1].split("\x00")[0]
+        msgstr = msgstr.split("\x00")[0]
+        yield msgid, msgstr
+
+
+_FORMAT = re.compile(r"%(\d+\$)?[-+ #0']*\d*(\.\d+)?(hh|h|ll|l|L|q|j|z|t)?[diouxXeEfFgGaAcspm%]|\{\d*\}|\$\{?\w+\}?")
+
+
+def clean_message(text):
+    """A catalogue message as plain prose: no format directives or accelerators."""
+    text = _FORMAT.sub(" ", text)
+    text = re.sub(r"(?<=\w)_(?=\w)", "", text) if "_" in text and " " not in text else text
+    text = re.sub(r"(^|\s)_(?=\w)", r"\1", text)
+    text = text.replace("&&", "&")
+    text = re.sub(r"&(?=\w)", "", text)
+    return text
+
+
+def catalogues():
+    """(share, english, russian) for every distinct catalogue message."""
+    seen = set()
+    for path in catalogue_files():
+        for msgid, msgstr in _mo_pairs(path):
+            if (msgid, msgstr) in seen:
+                continue
+            seen.add((msgid, msgstr))
+            yield share(msgid), clean_message(msgid), clean_message(msgstr)
+
+
+def catalogue_packages():
+    out = subprocess.run(["dpkg", "-S"] + catalogue_files(), capture_output=True, text=True).stdout
+    return sorted({line.split(":")[0].strip() for line in out.splitlines() if ":" in line})
+
+
+def mueller():
+    """(english headwords, russian text) of the dictionary."""
+    with gzip.open(MUELLER, "rb") as f:
+        data = f.read().decode("utf-8", errors="replace")
+    heads, bodies = [], []
+    for line in data.splitlines():
+        if not line.strip() or line.startswith(("00-", "_")):
+            continue
+        (bodies if line[0].isspace() else heads).append(line.strip())
+    return heads, bodies
+
+
+def hunspell_forms(lang):
+    name = "ru_RU" if lang == "ru" else "en_US"
+    out = subprocess.run(["unmunch", os.path.join(HUNSPELL, name + ".dic"),
+                          os.path.join(HUNSPELL, name + ".aff")],
+                         capture_output=True, check=True).stdout
+    return out.decode("utf-8", errors="replace").split()
