@@ -136,8 +136,10 @@ public:
     }
 
     // Cost of a reading: its leading and trailing punctuation, the runs of
-    // letters in between as words, and what separates them.
-    int ReadingCost(const char32_t* cps, std::size_t n, int separatorCost) const {
+    // letters in between as words, and what separates them. Characters that
+    // both readings of the word share (`same`: digits, hyphens, brackets)
+    // cost nothing, so that only what the layouts change is weighed.
+    int ReadingCost(const char32_t* cps, const bool* same, std::size_t n, int separatorCost) const {
         std::array<signed char, kAutoMaxWordBytes> sym{};
         std::size_t first = n, last = 0;
         for (std::size_t i = 0; i < n; ++i) {
@@ -147,27 +149,29 @@ public:
                 last = i;
             }
         }
-        if (first == n) return kNoLetters;
+        if (first == n)  // punctuation only, such as "..." typed as "ююю"
+            return kPunctuationWord + EdgeCost(d_.trail, cps, same, n);
         if (lang_ == kEnglish) {  // an apostrophe between letters belongs to the word
             for (std::size_t i = first + 1; i < last; ++i)
                 if ((cps[i] == '\'' || cps[i] == U'\u2019') && sym[i - 1] >= 0 && sym[i + 1] >= 0)
                     sym[i] = kApostrophe;
         }
-        int cost = EdgeCost(d_.lead, cps, first) + EdgeCost(d_.trail, cps + last + 1, n - last - 1);
+        int cost = EdgeCost(d_.lead, cps, same, first) +
+                   EdgeCost(d_.trail, cps + last + 1, same + last + 1, n - last - 1);
         std::array<unsigned char, kAutoMaxWordBytes> run{};
         for (std::size_t i = first; i <= last;) {
             std::size_t len = 0;
             while (i <= last && sym[i] >= 0) run[len++] = static_cast<unsigned char>(sym[i++]);
             cost += RunCost(run.data(), len);
-            if (i <= last) cost += separatorCost;
-            while (i <= last && sym[i] < 0) ++i;
+            bool differs = false;
+            for (; i <= last && sym[i] < 0; ++i) differs = differs || !same[i];
+            if (differs) cost += separatorCost;
         }
         return cost;
     }
 
-    static constexpr int kNoLetters = 1 << 20;
-
 private:
+    static constexpr int kPunctuationWord = 6 * kUnits;
     static constexpr signed char kApostrophe = 26;
 
     struct Slot {
@@ -176,11 +180,16 @@ private:
         std::uint16_t cost = 0;
     };
 
-    int EdgeCost(const unsigned char* table, const char32_t* cps, std::size_t n) const {
-        if (n == 0) return table[0];
+    // Cost of the characters before or after the letters; [0] of none.
+    static int EdgeCost(const unsigned char* table, const char32_t* cps, const bool* same, std::size_t n) {
         int cost = 0;
-        for (std::size_t i = 0; i < n; ++i) cost += table[cps[i] < 0x80 ? cps[i] : 1];
-        return cost;
+        bool any = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (same[i]) continue;
+            cost += table[cps[i] < 0x80 ? cps[i] : 1];
+            any = true;
+        }
+        return any ? cost : table[0];
     }
 
     static std::uint32_t Hash(const unsigned char* s, std::size_t n) {
@@ -252,10 +261,15 @@ const LanguageModel& ModelOf(Language lang) {
 }
 
 // URLs, e-mail addresses, paths and identifiers: kept unless plainly garbled.
-bool LooksLikeCode(const char32_t* c, std::size_t n) {
+// `c` is the word as typed, `o` its other reading.
+bool LooksLikeCode(const char32_t* c, const char32_t* o, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
+        // A digit beside a letter that was punctuation ("v1.2", "2015,")
+        if (ScriptOf(c[i]) == kNoScript && ScriptOf(o[i]) != kNoScript &&
+            ((i > 0 && IsDigit(c[i - 1])) || (i + 1 < n && IsDigit(c[i + 1]))))
+            return true;
         const bool inner = i > 0 && i + 1 < n;
-        if (c[i] == '\\') return true;
+        if (c[i] == '\\' || c[i] == '=') return true;
         if (inner && c[i] == '_' && c[i - 1] != '_' && c[i + 1] != '_') return true;
         if (inner && c[i] == '@' && std::find(c + i, c + n, U'.') != c + n) return true;
         if (i + 2 < n && c[i] == ':' && c[i + 1] == '/' && c[i + 2] == '/') return true;
@@ -266,6 +280,7 @@ bool LooksLikeCode(const char32_t* c, std::size_t n) {
     }
     if (n >= 4 && (c[0] | 0x20) == 'w' && (c[1] | 0x20) == 'w' && (c[2] | 0x20) == 'w' && c[3] == '.')
         return true;
+    if (n > 1 && c[0] == '-' && (ScriptOf(c[1]) != kNoScript || c[1] == '-')) return true;  // an option
     const bool rooted = n > 1 && (c[0] == '/' || (c[0] == '~' && c[1] == '/'));
     return rooted && std::find(c + 1, c + n, U'/') != c + n && ScriptOf(c[n - 1]) != kNoScript;
 }
@@ -370,30 +385,40 @@ void AutoLayoutConverter::State::Analyse(Word& w) {
     std::size_t first = 0, last = n - 1;
     while (ScriptOf(c[first]) != script) ++first;
     while (ScriptOf(c[last]) != script) --last;
-    w.midBegin = w.begin + at[first];
-    w.midSize = at[last + 1] - at[first];
 
     std::vector<char32_t>& whole = alt;
     std::vector<char32_t>& mid = keep;
     whole.resize(n);
-    mid.assign(c.begin(), c.end());
-    for (std::size_t i = 0; i < n; ++i) {
-        whole[i] = OtherReading(c[i], dir);
-        if (i >= first && i <= last) mid[i] = whole[i];
-    }
+    for (std::size_t i = 0; i < n; ++i) whole[i] = OtherReading(c[i], dir);
     const LanguageModel& typed = ModelOf(w.lang);
     const LanguageModel& other = ModelOf(w.lang == kEnglish ? kRussian : kEnglish);
-    w.cost[0] = typed.ReadingCost(c.data(), n, costs.separatorCost);
-    w.cost[1] = other.ReadingCost(whole.data(), n, costs.separatorCost);
-    if (mid != whole) {
-        const int edges = other.ReadingCost(mid.data(), n, costs.separatorCost) + costs.keepEdgesCost;
-        if (edges < w.cost[1]) {
-            w.cost[1] = edges;
-            w.keepEdges = true;
+    std::array<bool, kAutoMaxWordBytes> same{};
+    for (std::size_t i = 0; i < n; ++i) same[i] = c[i] == whole[i];
+    w.cost[0] = typed.ReadingCost(c.data(), same.data(), n, costs.separatorCost);
+    w.cost[1] = other.ReadingCost(whole.data(), same.data(), n, costs.separatorCost);
+    // The punctuation before the first letter, after the last, or both, may
+    // have been typed on the right layout: "ghbdtn," is "привет,".
+    w.midBegin = w.begin;
+    w.midSize = w.size;
+    for (int keepLead = 0; keepLead < 2; ++keepLead) {
+        for (int keepTrail = 0; keepTrail < 2; ++keepTrail) {
+            const std::size_t b = keepLead ? first : 0, e = keepTrail ? last + 1 : n;
+            if (b == 0 && e == n) continue;
+            mid.assign(c.begin(), c.end());
+            std::copy(whole.begin() + static_cast<std::ptrdiff_t>(b), whole.begin() + static_cast<std::ptrdiff_t>(e),
+                      mid.begin() + static_cast<std::ptrdiff_t>(b));
+            if (mid == whole) continue;
+            const int cost = other.ReadingCost(mid.data(), same.data(), n, costs.separatorCost) + costs.keepEdgesCost;
+            if (cost < w.cost[1]) {
+                w.cost[1] = cost;
+                w.keepEdges = true;
+                w.midBegin = w.begin + at[b];
+                w.midSize = at[e] - at[b];
+            }
         }
     }
     w.cost[1] += costs.convertBias;
-    if (LooksLikeCode(c.data(), n)) w.cost[1] += costs.codeShapeCost;
+    if (latin && LooksLikeCode(c.data(), whole.data(), n)) w.cost[1] += costs.codeShapeCost;
     w.hasOther = true;
 }
 

@@ -105,15 +105,23 @@ def clean_message(text):
     return text
 
 
-def catalogues():
-    """(share, english, russian) for every distinct catalogue message."""
+def has_directives(text):
+    return bool(_FORMAT.search(text))
+
+
+def catalogues(raw=False):
+    """(share, english, russian) for every distinct catalogue message, as
+    plain prose, or as written with raw set."""
     seen = set()
     for path in catalogue_files():
         for msgid, msgstr in _mo_pairs(path):
             if (msgid, msgstr) in seen:
                 continue
             seen.add((msgid, msgstr))
-            yield share(msgid), clean_message(msgid), clean_message(msgstr)
+            if raw:
+                yield share(msgid), msgid, msgstr
+            else:
+                yield share(msgid), clean_message(msgid), clean_message(msgstr)
 
 
 def catalogue_packages():
