@@ -1,0 +1,330 @@
+// Tests of the automatic mode: the hard cases, what must pass unchanged,
+// Windows-1251 beside UTF-8, streaming in any pieces, the per-word report,
+// and bounded holding on very long lines and words.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "layout/AutoLayout.h"
+#include "layout/ConvertLayout.h"
+
+using layout::AutoChoice;
+using layout::AutoConvertLayout;
+using layout::AutoLayoutConverter;
+using layout::AutoWordDecision;
+using layout::ConversionDirection;
+using layout::TextEncoding;
+
+namespace {
+
+struct Case {
+    const char* name;
+    const char* typed;
+    const char* meant;
+};
+
+// Each line is decided on its own; the name says what the case is about.
+const Case kCases[] = {
+    // Whole sentences, both directions; punctuation keys go with the word.
+    {"russian on us keys", "ghbdtn, rfr ltkf&", "привет, как дела?"},
+    {"capitalised, ? gives a comma", "Ghbdtn? Rfr ltkf&", "Привет, Как дела?"},
+    {"english on the russian layout", "руддщ цщкдв", "hello world"},
+    {"english, comma typed on the russian layout", "руддщб цщкдв", "hello, world"},
+    {"russian typed right", "Привет, как дела?", "Привет, как дела?"},
+    {"english typed right", "hello, world", "hello, world"},
+    // Punctuation at a word's end: typed on the right layout or on the wrong one.
+    {"comma after a garbled word", "ghbdtn, vbh", "привет, мир"},
+    {"full stop after a garbled word", "ghbdtn. Rfr ltkf&", "привет. Как дела?"},
+    {"the key of ю at the end", "z yt pyf. xnj ltkfnm", "я не знаю что делать"},
+    {"the key of х at the end", "lkz dct[ yfc", "для всех нас"},
+    {"quotes kept around a garbled word", "crfpfk \"ghbdtn\" b eitk", "сказал \"привет\" и ушел"},
+    {"the key of б inside a word", "xnj,s yt pf,snm", "чтобы не забыть"},
+    // One- and two-letter words follow their neighbours.
+    {"one-letter words", "b z d ljvt", "и я в доме"},
+    {"two-letter words", "f ns yt pyftim", "а ты не знаешь"},
+    {"english one-letter words", "ш ыфц ше", "i saw it"},
+    {"capital I on the russian layout", "Ш дщму нщг", "I love you"},
+    {"a and I stay in english", "I have a cat", "I have a cat"},
+    // Words real in both readings go with the sentence.
+    {"here as руку", "lfq vyt here", "дай мне руку"},
+    {"here as here", "come here please", "come here please"},
+    {"руку as руку", "дай мне руку", "дай мне руку"},
+    // Case.
+    {"all caps", "GHBDTN VBH", "ПРИВЕТ МИР"},
+    {"capitalised name", "Z ;bde d Vjcrdt", "Я живу в Москве"},
+    {"acronyms stay", "NASA and USB are fine", "NASA and USB are fine"},
+    // Numbers have no other reading; the words around them are still repaired.
+    {"ip address and decimal", "192,168,0,1 3.14", "192,168,0,1 3.14"},
+    {"numbers inside a garbled line", "gjcktlybq 3.14 hfp", "последний 3.14 раз"},
+    {"version numbers stay", "version 1.2.3, build 2015", "version 1.2.3, build 2015"},
+    // URLs, e-mail addresses, paths and identifiers stay unless plainly garbled.
+    {"url in a garbled line", "jnrhjq https://example.com/path", "открой https://example.com/path"},
+    {"e-mail in a garbled line", "gbib yf ivan@mail.ru", "пиши на ivan@mail.ru"},
+    {"path in a garbled line", "pfgecnb /usr/bin/env", "запусти /usr/bin/env"},
+    {"identifiers", "the snake_case and getValue names", "the snake_case and getValue names"},
+    {"command-line option", "use -mevexlig=256 here", "use -mevexlig=256 here"},
+    {"garbled identifier stays", "gthtvtyyfz snake_case", "переменная snake_case"},
+    // A typo in the right layout must not flip.
+    {"english typos", "I realy like it", "I realy like it"},
+    {"english typo alone", "hellp world", "hellp world"},
+    {"russian typo", "Я ачень люблю", "Я ачень люблю"},
+    // Both directions in one line, and a layout switched midway.
+    {"english then garbled russian", "Привет, how are you? Jnkbxyj!", "Привет, how are you? Отлично!"},
+    {"garbled russian then english", "ghbdtn, how are you", "привет, how are you"},
+    {"russian then garbled english", "Это был ыфьу old ыещкн", "Это был same old story"},
+    // No other reading: both alphabets, other letters.
+    {"both alphabets in a word", "hellо мир", "hellо мир"},
+    {"other letters", "café Straße її", "café Straße її"},
+};
+
+// Windows-1251 for the characters the cases use; false when one is missing.
+bool To1251(const std::string& utf8, std::string& out) {
+    out.clear();
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        if (b < 0x80) {
+            out.push_back(static_cast<char>(b));
+            ++i;
+            continue;
+        }
+        if (b < 0xC0 || b >= 0xE0 || i + 1 >= utf8.size()) return false;
+        const char32_t cp = ((b & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
+        i += 2;
+        if (cp >= 0x410 && cp <= 0x44F) out.push_back(static_cast<char>(0xC0 + (cp - 0x410)));
+        else if (cp == 0x401) out.push_back(static_cast<char>(0xA8));
+        else if (cp == 0x451) out.push_back(static_cast<char>(0xB8));
+        else if (cp == 0xA0) out.push_back(static_cast<char>(0xA0));
+        else return false;
+    }
+    return true;
+}
+
+std::string InPieces(const std::string& text, TextEncoding enc, const std::vector<std::size_t>& cuts) {
+    AutoLayoutConverter converter(enc);
+    std::string out;
+    std::size_t at = 0;
+    for (std::size_t cut : cuts) {
+        converter.Append(std::string_view(text).substr(at, cut - at), out);
+        at = cut;
+    }
+    converter.Append(std::string_view(text).substr(at), out);
+    converter.Finish(out);
+    return out;
+}
+
+std::string Repeat(const std::string& unit, std::size_t times) {
+    std::string s;
+    for (std::size_t i = 0; i < times; ++i) s += unit;
+    return s;
+}
+
+}  // namespace
+
+TEST(AutoLayout, HardCasesUtf8) {
+    for (const Case& c : kCases)
+        EXPECT_EQ(AutoConvertLayout(c.typed, TextEncoding::Utf8), c.meant) << c.name << ": " << c.typed;
+}
+
+TEST(AutoLayout, HardCasesWindows1251) {
+    int checked = 0;
+    for (const Case& c : kCases) {
+        std::string typed, meant;
+        if (!To1251(c.typed, typed) || !To1251(c.meant, meant)) continue;
+        EXPECT_EQ(AutoConvertLayout(typed, TextEncoding::Windows1251), meant) << c.name << ": " << c.typed;
+        ++checked;
+    }
+    EXPECT_GT(checked, 30);
+}
+
+TEST(AutoLayout, WhitespaceAndBytesOutsideWordsPassUnchanged) {
+    const struct {
+        const char* name;
+        std::string typed, meant;
+    } cases[] = {
+        {"empty", "", ""},
+        {"only whitespace", " \t\r\n\n \v\f", " \t\r\n\n \v\f"},
+        {"whitespace kept around words", "  ghbdtn\t\trfr \r\nltkf&  \n", "  привет\t\tкак \r\nдела?  \n"},
+        {"no-break space separates", "ghbdtn\xC2\xA0rfr", "привет\xC2\xA0как"},
+        {"invalid bytes between words", "ghbdtn \xFF\xFE rfr ltkf", "привет \xFF\xFE как дела"},
+        {"a word with an invalid byte stays", "ghbdtn gh\xFF" "bdtn rfr", "привет gh\xFF" "bdtn как"},
+        {"truncated sequence at the end", "ghbdtn rfr \xD0", "привет как \xD0"},
+        {"nul byte between words", std::string("ghbdtn \0 rfr", 12), std::string("привет ") + '\0' + " как"},
+        {"no final line break", "ghbdtn", "привет"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AutoConvertLayout(c.typed, TextEncoding::Utf8), c.meant) << c.name;
+    // Windows-1251: every byte that is not in a converted word comes back.
+    std::string all;
+    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+    EXPECT_EQ(AutoConvertLayout(all, TextEncoding::Windows1251), all);
+    EXPECT_EQ(AutoConvertLayout("\x98\xA0ghbdtn\xA0\xB9", TextEncoding::Windows1251),
+              "\x98\xA0\xEF\xF0\xE8\xE2\xE5\xF2\xA0\xB9");
+}
+
+TEST(AutoLayout, LinesAreDecidedApart) {
+    // The same ambiguous word follows the line it is in.
+    EXPECT_EQ(AutoConvertLayout("lfq vyt here\ncome here please\n", TextEncoding::Utf8),
+              "дай мне руку\ncome here please\n");
+}
+
+// Feeding a text in any pieces gives the one-shot result, with words,
+// UTF-8 sequences and the two bytes of a no-break space split across reads.
+TEST(AutoLayout, StreamingEqualsOneShot) {
+    std::string text;
+    for (const Case& c : kCases) text += std::string(c.typed) + (text.size() % 3 ? "\n" : "\xC2\xA0\r\n");
+    const std::string whole = AutoConvertLayout(text, TextEncoding::Utf8);
+    for (std::size_t step = 1; step <= 17; ++step) {
+        std::vector<std::size_t> cuts;
+        for (std::size_t at = step; at < text.size(); at += step) cuts.push_back(at);
+        ASSERT_EQ(InPieces(text, TextEncoding::Utf8, cuts), whole) << "pieces of " << step;
+    }
+    std::mt19937 rng(7);
+    for (int round = 0; round < 50; ++round) {
+        std::vector<std::size_t> cuts;
+        for (std::size_t at = rng() % 40; at < text.size(); at += 1 + rng() % 40) cuts.push_back(at);
+        ASSERT_EQ(InPieces(text, TextEncoding::Utf8, cuts), whole) << "round " << round;
+    }
+    std::string text1251, whole1251;
+    ASSERT_TRUE(To1251("ghbdtn, rfr ltkf&\nруддщ цщкдв\n", text1251));
+    ASSERT_TRUE(To1251("привет, как дела?\nhello world\n", whole1251));
+    for (std::size_t cut = 0; cut <= text1251.size(); ++cut)
+        ASSERT_EQ(InPieces(text1251, TextEncoding::Windows1251, {cut}), whole1251) << "cut at " << cut;
+}
+
+TEST(AutoLayout, StreamingKeepsNothingBetweenTexts) {
+    AutoLayoutConverter converter(TextEncoding::Utf8);
+    std::string first, second;
+    converter.Append("lfq vyt", first);
+    converter.Finish(first);
+    converter.Append("come here please", second);
+    converter.Finish(second);
+    EXPECT_EQ(first, "дай мне");
+    EXPECT_EQ(second, "come here please");
+}
+
+// The report covers every word, in order, and is enough to undo a change.
+TEST(AutoLayout, DecisionsExplainAndUndo) {
+    const std::string typed = "Привет, how are you? Jnkbxyj! 3.14 hellо\n  ghbdtn";
+    std::vector<AutoWordDecision> decisions;
+    const std::string out = AutoConvertLayout(typed, TextEncoding::Utf8, decisions);
+    EXPECT_EQ(out, "Привет, how are you? Отлично! 3.14 hellо\n  привет");
+    ASSERT_EQ(decisions.size(), 8u);
+    const AutoChoice expected[] = {AutoChoice::AsTyped,   AutoChoice::AsTyped,        AutoChoice::AsTyped,
+                                   AutoChoice::AsTyped,   AutoChoice::Converted,      AutoChoice::NoOtherReading,
+                                   AutoChoice::NoOtherReading, AutoChoice::Converted};
+    std::string undone;
+    std::size_t in = 0, at = 0;
+    for (std::size_t i = 0; i < decisions.size(); ++i) {
+        const AutoWordDecision& d = decisions[i];
+        EXPECT_EQ(d.choice, expected[i]) << i;
+        // Between words, input and output are the same bytes.
+        EXPECT_EQ(typed.substr(in, d.inputOffset - in), out.substr(at, d.outputOffset - at)) << i;
+        undone += typed.substr(in, d.inputOffset - in) + typed.substr(d.inputOffset, d.inputLength);
+        if (d.choice == AutoChoice::Converted) {
+            EXPECT_GT(d.evidence, 0.0f) << i;
+        } else {
+            EXPECT_EQ(typed.substr(d.inputOffset, d.inputLength), out.substr(d.outputOffset, d.outputLength)) << i;
+        }
+        if (d.choice == AutoChoice::AsTyped) {
+            EXPECT_LT(d.evidence, 0.0f) << i;
+        }
+        in = d.inputOffset + d.inputLength;
+        at = d.outputOffset + d.outputLength;
+    }
+    EXPECT_EQ(in, typed.size());
+    EXPECT_EQ(at, out.size());
+    EXPECT_EQ(undone, typed);
+    EXPECT_EQ(decisions[0].direction, ConversionDirection::CyrillicToLatin);
+    EXPECT_EQ(decisions[4].direction, ConversionDirection::LatinToCyrillic);
+}
+
+// A line far longer than a window: every word is still repaired, and the
+// converter writes as it goes instead of holding the line.
+TEST(AutoLayout, VeryLongLineIsDecidedInWindows) {
+    const std::string unit = "ghbdtn, rfr ltkf& ";
+    const std::string meant = "привет, как дела? ";
+    const std::size_t times = 40000;  // 120000 words, 720 KB
+    const std::string typed = Repeat(unit, times);
+    AutoLayoutConverter converter(TextEncoding::Utf8);
+    std::string out;
+    std::size_t fed = 0;
+    std::size_t mostHeld = 0;
+    for (std::size_t at = 0; at < typed.size(); at += 4096) {
+        const std::string_view piece = std::string_view(typed).substr(at, 4096);
+        converter.Append(piece, out);
+        fed += piece.size();
+        // Held back: what was fed and not yet written (output is longer per word).
+        const std::size_t written = out.size() / meant.size() * unit.size();
+        mostHeld = std::max(mostHeld, fed > written ? fed - written : 0);
+    }
+    converter.Finish(out);
+    EXPECT_EQ(out, Repeat(meant, times));
+    EXPECT_LT(mostHeld, layout::kAutoWindowWords * unit.size() + 4096);
+
+    // Words without another reading pile up no further than the limit.
+    const std::string numbers = Repeat("12 ", 200000);
+    std::string numbersOut;
+    AutoLayoutConverter plain(TextEncoding::Utf8);
+    plain.Append(numbers, numbersOut);
+    EXPECT_GT(numbersOut.size(), numbers.size() - layout::kAutoMaxPendingBytes - 65536);
+    plain.Finish(numbersOut);
+    EXPECT_EQ(numbersOut, numbers);
+}
+
+// A word too long to be one streams through unchanged, in every encoding,
+// and the words around it are still repaired.
+TEST(AutoLayout, OverlongWordPassesThrough) {
+    const std::string blob = Repeat("ghbdtn", 100000);
+    const std::string typed = "rfr " + blob + " ltkf&";
+    for (auto enc : {TextEncoding::Utf8, TextEncoding::Windows1251}) {
+        AutoLayoutConverter converter(enc);
+        std::vector<AutoWordDecision> decisions;
+        converter.ReportTo(&decisions);
+        std::string out;
+        converter.Append(typed, out);
+        EXPECT_GT(out.size(), blob.size() - 65536);  // written before the word ends
+        converter.Finish(out);
+        std::string rfr = "как ", ltkf = " дела?";
+        if (enc == TextEncoding::Windows1251) {
+            ASSERT_TRUE(To1251("как ", rfr));
+            ASSERT_TRUE(To1251(" дела?", ltkf));
+        }
+        EXPECT_EQ(out, rfr + blob + ltkf);
+        ASSERT_EQ(decisions.size(), 3u);
+        EXPECT_EQ(decisions[1].choice, AutoChoice::NoOtherReading);
+        EXPECT_EQ(decisions[1].inputOffset, 4u);
+        EXPECT_EQ(decisions[1].inputLength, blob.size());
+        EXPECT_EQ(decisions[1].outputOffset, rfr.size());
+    }
+    // Just at the limit a word is still a word; one byte more and it is not.
+    std::string longest = Repeat("ghbdtn", layout::kAutoMaxWordBytes / 6 + 1);
+    longest.resize(layout::kAutoMaxWordBytes);
+    const std::string converted = layout::ConvertLayout(longest, ConversionDirection::LatinToCyrillic,
+                                                        TextEncoding::Utf8);
+    EXPECT_EQ(AutoConvertLayout(longest + "\n" + longest + "f", TextEncoding::Utf8),
+              converted + "\n" + longest + "f");
+}
+
+// The same input through either entry point gives the same text, and the
+// converted words are exactly ConvertLayout of the word (or of its letters).
+TEST(AutoLayout, ConvertedWordsAreConvertLayoutOfTheWord) {
+    const std::string typed = "Ghbdtn? ,eltv hf,jnfnm pfdnhf/ \"ghbdtn\"";
+    std::vector<AutoWordDecision> decisions;
+    const std::string out = AutoConvertLayout(typed, TextEncoding::Utf8, decisions);
+    EXPECT_EQ(out, AutoConvertLayout(typed, TextEncoding::Utf8));
+    EXPECT_EQ(out, "Привет, будем работать завтра. \"привет\"");
+    for (const AutoWordDecision& d : decisions) {
+        ASSERT_EQ(d.choice, AutoChoice::Converted);
+        const std::string word = typed.substr(d.inputOffset, d.inputLength);
+        const std::string got = out.substr(d.outputOffset, d.outputLength);
+        if (word.front() == '"') {
+            EXPECT_EQ(got, "\"" + layout::ConvertLayout(word.substr(1, word.size() - 2), d.direction,
+                                                       TextEncoding::Utf8) + "\"");
+        } else {
+            EXPECT_EQ(got, layout::ConvertLayout(word, d.direction, TextEncoding::Utf8));
+        }
+    }
+}
