@@ -140,7 +140,7 @@ public:
     // both readings of the word share (`same`: digits, hyphens, brackets)
     // cost nothing, so that only what the layouts change is weighed.
     int ReadingCost(const char32_t* cps, const bool* same, std::size_t n, int separatorCost) const {
-        std::array<signed char, kAutoMaxWordBytes> sym{};
+        std::array<signed char, kAutoMaxWordBytes> sym;  // filled before use
         std::size_t first = n, last = 0;
         for (std::size_t i = 0; i < n; ++i) {
             sym[i] = static_cast<signed char>(Symbol(cps[i]));
@@ -158,7 +158,7 @@ public:
         }
         int cost = EdgeCost(d_.lead, cps, same, first) +
                    EdgeCost(d_.trail, cps + last + 1, same + last + 1, n - last - 1);
-        std::array<unsigned char, kAutoMaxWordBytes> run{};
+        std::array<unsigned char, kAutoMaxWordBytes> run;
         for (std::size_t i = first; i <= last;) {
             std::size_t len = 0;
             while (i <= last && sym[i] >= 0) run[len++] = static_cast<unsigned char>(sym[i++]);
@@ -315,14 +315,16 @@ struct AutoLayoutConverter::State {
     Costs costs;
     std::vector<AutoWordDecision>* report = nullptr;
 
-    std::string pending;        // bytes not yet written, from input offset pendingStart
+    std::string pending;        // bytes from input offset pendingStart on
     std::size_t pendingStart = 0;
+    std::size_t head = 0;       // bytes of pending written out
     std::size_t outputTotal = 0;
     std::size_t scan = 0;       // bytes of pending looked at
     std::size_t wordStart = std::string::npos;  // of the word being read, in pending
     bool overlong = false;      // the word being read outgrew kAutoMaxWordBytes and streams through
     std::size_t overlongInput = 0, overlongOutput = 0;
     std::vector<Word> words;    // read and not yet written, in order
+    std::size_t firstWord = 0;  // words[0..firstWord) are written out
     std::size_t decided = 0;    // words[0..decided) have their decision
     std::size_t undecidedChain = 0;  // undecided words that have another reading
 
@@ -342,6 +344,7 @@ struct AutoLayoutConverter::State {
     void Analyse(Word& w);
     void Decide(std::size_t count);
     void Emit(std::size_t end, std::string& out);
+    void Compact();
     void Scan(bool last, std::string& out);
     void EndWord(std::size_t end, std::string& out);
     void Report(AutoChoice choice, const Word* w, std::size_t inOffset, std::size_t inSize,
@@ -353,7 +356,7 @@ void AutoLayoutConverter::State::Analyse(Word& w) {
     if (w.size > kAutoMaxWordBytes) return;
     std::vector<char32_t>& c = cps;
     c.clear();
-    std::array<std::size_t, kAutoMaxWordBytes + 1> at{};
+    std::array<std::size_t, kAutoMaxWordBytes + 1> at;  // filled before use
     bool latin = false, cyrillic = false;
     for (std::size_t i = 0; i < w.size;) {
         char32_t cp = 0;
@@ -392,7 +395,7 @@ void AutoLayoutConverter::State::Analyse(Word& w) {
     for (std::size_t i = 0; i < n; ++i) whole[i] = OtherReading(c[i], dir);
     const LanguageModel& typed = ModelOf(w.lang);
     const LanguageModel& other = ModelOf(w.lang == kEnglish ? kRussian : kEnglish);
-    std::array<bool, kAutoMaxWordBytes> same{};
+    std::array<bool, kAutoMaxWordBytes> same;
     for (std::size_t i = 0; i < n; ++i) same[i] = c[i] == whole[i];
     w.cost[0] = typed.ReadingCost(c.data(), same.data(), n, costs.separatorCost);
     w.cost[1] = other.ReadingCost(whole.data(), same.data(), n, costs.separatorCost);
@@ -501,11 +504,11 @@ void AutoLayoutConverter::State::Report(AutoChoice choice, const Word* w, std::s
     report->push_back(d);
 }
 
-// Writes pending[0..end) with the decided words in it, and forgets it.
+// Writes pending[head..end) with the decided words in it.
 void AutoLayoutConverter::State::Emit(std::size_t end, std::string& out) {
-    std::size_t at = 0, done = 0;
-    for (; done < decided && words[done].begin < end; ++done) {
-        const Word& w = words[done];
+    std::size_t at = head;
+    for (; firstWord < decided && words[firstWord].begin < end; ++firstWord) {
+        const Word& w = words[firstWord];
         out.append(pending, at, w.begin - at);
         outputTotal += w.begin - at;
         const std::size_t before = out.size();
@@ -528,22 +531,29 @@ void AutoLayoutConverter::State::Emit(std::size_t end, std::string& out) {
     }
     out.append(pending, at, end - at);
     outputTotal += end - at;
-    words.erase(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(done));
-    decided -= done;
+    head = end;
+}
+
+// Forgets what has been written: moves the rest to the front.
+void AutoLayoutConverter::State::Compact() {
+    words.erase(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(firstWord));
+    decided -= firstWord;
+    firstWord = 0;
     for (Word& w : words) {
-        w.begin -= end;
-        w.midBegin -= end;
+        w.begin -= head;
+        w.midBegin -= head;
     }
-    pending.erase(0, end);
-    pendingStart += end;
-    scan -= end;
-    if (wordStart != std::string::npos) wordStart = wordStart > end ? wordStart - end : 0;
+    pending.erase(0, head);
+    pendingStart += head;
+    scan -= head;
+    if (wordStart != std::string::npos) wordStart = wordStart > head ? wordStart - head : 0;
+    head = 0;
 }
 
 void AutoLayoutConverter::State::EndWord(std::size_t end, std::string& out) {
     if (overlong) {  // its bytes are written already; write the rest
         Emit(end, out);
-        const std::size_t size = pendingStart - overlongInput;
+        const std::size_t size = pendingStart + head - overlongInput;
         Report(AutoChoice::NoOtherReading, nullptr, overlongInput, size, overlongOutput, size);
         overlong = false;
         wordStart = std::string::npos;
@@ -569,9 +579,9 @@ void AutoLayoutConverter::State::Scan(bool last, std::string& out) {
             Decide(words.size());
             Emit(wordStart, out);
             overlong = true;
-            overlongInput = pendingStart;
+            overlongInput = pendingStart + head;
             overlongOutput = outputTotal;
-        } else if (scan > kAutoMaxPendingBytes && !overlong) {
+        } else if (scan - head > kAutoMaxPendingBytes && !overlong) {
             // Long without a decision (many words without another reading,
             // or a long gap): decide what there is.
             Decide(words.size());
@@ -618,6 +628,7 @@ void AutoLayoutConverter::Append(std::string_view chunk, std::string& out) {
         st.pending.append(chunk.substr(at, kSlice));
         st.Scan(false, out);
         if (st.overlong) st.Emit(st.scan, out);  // no need to hold it
+        st.Compact();
     }
 }
 
@@ -627,6 +638,7 @@ void AutoLayoutConverter::Finish(std::string& out) {
     if (st.wordStart != std::string::npos) st.EndWord(st.pending.size(), out);
     st.Decide(st.words.size());
     st.Emit(st.pending.size(), out);
+    st.Compact();
     st.hasPrev = false;
     st.pendingStart = 0;
     st.outputTotal = 0;
