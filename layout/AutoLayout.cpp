@@ -44,7 +44,7 @@ constexpr bool IsRussianLetter(char32_t c) {
 
 // Which alphabet a character's letter belongs to; kForeign for letters of
 // any other (accented Latin, other Cyrillic, Greek, ...) and combining marks.
-constexpr Script ScriptOf(char32_t c) {
+constexpr Script ScriptOfAny(char32_t c) {
     if (c < 0x80) return (c | 0x20) >= 'a' && (c | 0x20) <= 'z' ? kLatin : kNoScript;
     if (IsRussianLetter(c)) return kCyrillic;
     if ((c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x300 && c <= 0x1FFF) ||
@@ -55,6 +55,16 @@ constexpr Script ScriptOf(char32_t c) {
 }
 
 constexpr bool IsSpace(char32_t c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == 0xA0; }
+
+// Bytes that may begin whitespace in each encoding.
+constexpr std::array<bool, 256> MakeBreaks(unsigned char extra) {
+    std::array<bool, 256> t{};
+    for (unsigned b = 0; b < 0x80; ++b) t[b] = IsSpace(b);
+    t[extra] = true;
+    return t;
+}
+constexpr std::array<bool, 256> kUtf8Breaks = MakeBreaks(0xC2);  // of a no-break space
+constexpr std::array<bool, 256> k1251Breaks = MakeBreaks(0xA0);
 constexpr bool IsUpper(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 0x410 && c <= 0x42F) || c == 0x401; }
 constexpr bool IsLower(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 0x430 && c <= 0x44F) || c == 0x451; }
 constexpr bool IsDigit(char32_t c) { return c >= '0' && c <= '9'; }
@@ -79,7 +89,7 @@ constexpr CharMaps MakeCharMaps() {
 }
 constexpr CharMaps kMaps = MakeCharMaps();
 
-constexpr char32_t OtherReading(char32_t c, ConversionDirection dir) {
+constexpr char32_t OtherReadingOfAny(char32_t c, ConversionDirection dir) {
     char32_t r = 0;
     if (dir == ConversionDirection::LatinToCyrillic) {
         if (c < 0x80) r = kMaps.keyToChar[c];
@@ -91,6 +101,54 @@ constexpr char32_t OtherReading(char32_t c, ConversionDirection dir) {
         r = kMaps.numeroKey;
     }
     return r ? r : c;
+}
+
+// The same, looked up for ASCII and the Cyrillic block, which is nearly
+// every character of the texts this is for.
+struct CharInfo {
+    Script script;
+    signed char symbol;  // letter of English or Russian (see LanguageModel), or -1
+    char32_t other;      // OtherReading in the one direction that changes it, or itself
+};
+
+constexpr CharInfo MakeInfo(char32_t c) {
+    CharInfo info{ScriptOfAny(c), -1, c};
+    if (info.script == kLatin) info.symbol = static_cast<signed char>((c | 0x20) - 'a');
+    if (c >= 0x410 && c <= 0x44F) info.symbol = static_cast<signed char>((c - 0x410) % 32);
+    if (c == 0x401 || c == 0x451) info.symbol = 32;
+    const char32_t toCyr = OtherReadingOfAny(c, ConversionDirection::LatinToCyrillic);
+    info.other = toCyr != c ? toCyr : OtherReadingOfAny(c, ConversionDirection::CyrillicToLatin);
+    return info;
+}
+
+template <char32_t Base>
+constexpr std::array<CharInfo, 128> MakeInfoBlock() {
+    std::array<CharInfo, 128> t{};
+    for (char32_t i = 0; i < 128; ++i) t[i] = MakeInfo(Base + i);
+    return t;
+}
+constexpr std::array<CharInfo, 128> kAsciiInfo = MakeInfoBlock<0x000>();
+constexpr std::array<CharInfo, 128> kCyrillicInfo = MakeInfoBlock<0x400>();
+
+inline CharInfo InfoOf(char32_t c) {
+    if (c < 0x80) return kAsciiInfo[c];
+    if (c >= 0x400 && c < 0x480) return kCyrillicInfo[c - 0x400];
+    return MakeInfo(c);
+}
+
+inline Script ScriptOf(char32_t c) { return InfoOf(c).script; }
+
+// For the characters of a word, which all convert one way, the two
+// directions never disagree: an ASCII key has a LatinToCyrillic partner,
+// and ASCII layout characters that are also keys (" : ? . / ,) are only
+// asked for in the direction the word takes.
+inline char32_t OtherReading(char32_t c, ConversionDirection dir) {
+    if (c < 0x80) {
+        return dir == ConversionDirection::LatinToCyrillic ? kAsciiInfo[c].other
+                                                           : OtherReadingOfAny(c, dir);
+    }
+    if (c >= 0x400 && c < 0x480) return kCyrillicInfo[c - 0x400].other;
+    return OtherReadingOfAny(c, dir);
 }
 
 // Decodes one well-formed UTF-8 sequence at s[0..n); returns its length, 0
@@ -125,14 +183,8 @@ public:
 
     // Symbol of a character as a letter of this language, or -1.
     int Symbol(char32_t c) const {
-        if (lang_ == kEnglish) {
-            if (c < 0x80 && ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')) return static_cast<int>((c | 0x20) - 'a');
-            return -1;
-        }
-        if (c >= 0x430 && c <= 0x44F) return static_cast<int>(c - 0x430);
-        if (c >= 0x410 && c <= 0x42F) return static_cast<int>(c - 0x410);
-        if (c == 0x451 || c == 0x401) return 32;
-        return -1;
+        if (lang_ == kEnglish) return c < 0x80 ? kAsciiInfo[c].symbol : -1;
+        return c >= 0x400 && c < 0x480 ? kCyrillicInfo[c - 0x400].symbol : -1;
     }
 
     // Cost of a reading: its leading and trailing punctuation, the runs of
@@ -192,18 +244,80 @@ private:
         return any ? cost : table[0];
     }
 
-    static std::uint32_t Hash(const unsigned char* s, std::size_t n) {
-        std::uint32_t h = 2166136261u;
-        for (std::size_t i = 0; i < n; ++i) h = (h ^ s[i]) * 16777619u;
-        return h ^ (h >> 15);
+    static std::uint64_t Hash(const unsigned char* s, std::size_t n) {
+        std::uint64_t h = 14695981039346656037ull;
+        for (std::size_t i = 0; i < n; ++i) h = (h ^ s[i]) * 1099511628211ull;
+        return h ^ (h >> 29);
     }
 
-    int RunCost(const unsigned char* s, std::size_t n) const {
-        for (std::uint32_t i = Hash(s, n) & mask_;; i = (i + 1) & mask_) {
-            const Slot& slot = table_[i];
-            if (slot.length == 0) break;
-            if (slot.length == n && std::memcmp(blob_.data() + slot.offset, s, n) == 0) return slot.cost;
+    static bool Equal(const unsigned char* a, const unsigned char* b, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
+
+    // An open-addressing table of words, at most half full.
+    struct Table {
+        std::vector<Slot> slots;
+        std::uint32_t mask = 0;
+
+        void Reserve(std::size_t count) {
+            std::size_t size = 2;
+            while (size < 2 * count) size *= 2;
+            slots.assign(size, Slot{});
+            mask = static_cast<std::uint32_t>(size - 1);
         }
+        void Insert(std::uint64_t hash, const Slot& slot) {
+            auto i = static_cast<std::uint32_t>(hash) & mask;
+            while (slots[i].length != 0) i = (i + 1) & mask;
+            slots[i] = slot;
+        }
+        const Slot* Find(std::uint64_t hash, const unsigned char* s, std::size_t n,
+                         const std::vector<unsigned char>& blob) const {
+            for (auto i = static_cast<std::uint32_t>(hash) & mask;; i = (i + 1) & mask) {
+                const Slot& slot = slots[i];
+                if (slot.length == 0) return nullptr;
+                if (slot.length == n && Equal(blob.data() + slot.offset, s, n)) return &slot;
+            }
+        }
+    };
+
+    // A blocked Bloom filter over the words of the big table: most runs
+    // looked up are no words at all, and this answers them from a few
+    // dozen kilobytes instead of a megabyte.
+    struct Filter {
+        std::vector<std::uint64_t> bits;  // blocks of 8 words, 512 bits
+        std::size_t blocks = 1;
+
+        void Reserve(std::size_t count) {
+            blocks = count * 12 / 512 + 1;
+            bits.assign(blocks * 8, 0);
+        }
+        std::uint64_t* Block(std::uint64_t hash) {
+            return bits.data() + ((hash >> 32) * blocks >> 32) * 8;
+        }
+        void Add(std::uint64_t hash) {
+            std::uint64_t* b = Block(hash);
+            for (int k = 0; k < 3; ++k) {
+                const auto bit = static_cast<unsigned>(hash >> (9 * k)) & 511u;
+                b[bit >> 6] |= 1ull << (bit & 63);
+            }
+        }
+        bool MayHave(std::uint64_t hash) const {
+            const std::uint64_t* b = bits.data() + ((hash >> 32) * blocks >> 32) * 8;
+            for (int k = 0; k < 3; ++k) {
+                const auto bit = static_cast<unsigned>(hash >> (9 * k)) & 511u;
+                if (!(b[bit >> 6] >> (bit & 63) & 1)) return false;
+            }
+            return true;
+        }
+    };
+
+    int RunCost(const unsigned char* s, std::size_t n) const {
+        const std::uint64_t h = Hash(s, n);
+        if (const Slot* slot = hot_.Find(h, s, n, blob_)) return slot->cost;
+        if (filter_.MayHave(h))
+            if (const Slot* slot = rest_.Find(h, s, n, blob_)) return slot->cost;
         const auto boundary = static_cast<unsigned>(n_ - 1);
         const auto width = static_cast<unsigned>(n_);
         unsigned a = boundary, b = boundary;
@@ -216,18 +330,20 @@ private:
         return cost + d_.trigrams[(a * width + b) * width + boundary];
     }
 
+    // The most frequent words go in a small table that stays in cache.
+    static constexpr std::size_t kHotWords = 2048;
+
     void BuildWordTable() {
         std::size_t count = 0;
         for (std::size_t i = 0; i < d_.wordsSize; ++i) count += d_.words[i] == ' ';
-        std::size_t size = 1;
-        while (size < 2 * count) size *= 2;
-        table_.assign(size, Slot{});
-        mask_ = static_cast<std::uint32_t>(size - 1);
+        hot_.Reserve(std::min(count, kHotWords));
+        rest_.Reserve(count > kHotWords ? count - kHotWords : 0);
+        filter_.Reserve(count > kHotWords ? count - kHotWords : 0);
         blob_.reserve(d_.wordsSize);
         std::size_t run = 0, leftInRun = d_.wordCosts[0][1];
         const char* p = d_.words;
         const char* end = d_.words + d_.wordsSize;
-        while (p < end) {
+        for (std::size_t index = 0; p < end; ++index) {
             const char* blank = static_cast<const char*>(std::memchr(p, ' ', static_cast<std::size_t>(end - p)));
             const auto offset = static_cast<std::uint32_t>(blob_.size());
             for (const char* c = p; c < blank; ++c) {
@@ -239,9 +355,14 @@ private:
             const auto length = static_cast<std::uint16_t>(blob_.size() - offset);
             while (leftInRun == 0) leftInRun = d_.wordCosts[++run][1];
             --leftInRun;
-            std::uint32_t i = Hash(blob_.data() + offset, length) & mask_;
-            while (table_[i].length != 0) i = (i + 1) & mask_;
-            table_[i] = Slot{offset, length, d_.wordCosts[run][0]};
+            const std::uint64_t h = Hash(blob_.data() + offset, length);
+            const Slot slot{offset, length, d_.wordCosts[run][0]};
+            if (index < kHotWords) {
+                hot_.Insert(h, slot);
+            } else {
+                rest_.Insert(h, slot);
+                filter_.Add(h);
+            }
             p = blank + 1;
         }
     }
@@ -250,8 +371,8 @@ private:
     Language lang_;
     int n_;
     std::vector<unsigned char> blob_;
-    std::vector<Slot> table_;
-    std::uint32_t mask_ = 0;
+    Table hot_, rest_;
+    Filter filter_;
 };
 
 const LanguageModel& ModelOf(Language lang) {
@@ -332,7 +453,6 @@ struct AutoLayoutConverter::State {
     int prevState = 0;
     Language prevLang = kEnglish;
 
-    std::vector<char32_t> cps, alt, keep;
     std::vector<Word*> chain;
     std::vector<std::array<int, 2>> alpha, beta;
 
@@ -354,9 +474,11 @@ struct AutoLayoutConverter::State {
 void AutoLayoutConverter::State::Analyse(Word& w) {
     const auto* s = reinterpret_cast<const unsigned char*>(pending.data()) + w.begin;
     if (w.size > kAutoMaxWordBytes) return;
-    std::vector<char32_t>& c = cps;
-    c.clear();
-    std::array<std::size_t, kAutoMaxWordBytes + 1> at;  // filled before use
+    // Filled before use: the word as typed, its other reading, and where
+    // each character starts.
+    std::array<char32_t, kAutoMaxWordBytes> c, whole, mid;
+    std::array<std::size_t, kAutoMaxWordBytes + 1> at;
+    std::size_t n = 0;
     bool latin = false, cyrillic = false;
     for (std::size_t i = 0; i < w.size;) {
         char32_t cp = 0;
@@ -373,25 +495,21 @@ void AutoLayoutConverter::State::Analyse(Word& w) {
             case kForeign: return;
             case kNoScript: break;
         }
-        at[c.size()] = i;
-        c.push_back(cp);
+        at[n] = i;
+        c[n++] = cp;
         i += len;
     }
-    at[c.size()] = w.size;
+    at[n] = w.size;
     if (latin == cyrillic) return;  // both alphabets, or neither
 
     const Script script = latin ? kLatin : kCyrillic;
     const ConversionDirection dir =
         latin ? ConversionDirection::LatinToCyrillic : ConversionDirection::CyrillicToLatin;
     w.lang = latin ? kEnglish : kRussian;
-    const std::size_t n = c.size();
     std::size_t first = 0, last = n - 1;
     while (ScriptOf(c[first]) != script) ++first;
     while (ScriptOf(c[last]) != script) --last;
 
-    std::vector<char32_t>& whole = alt;
-    std::vector<char32_t>& mid = keep;
-    whole.resize(n);
     for (std::size_t i = 0; i < n; ++i) whole[i] = OtherReading(c[i], dir);
     const LanguageModel& typed = ModelOf(w.lang);
     const LanguageModel& other = ModelOf(w.lang == kEnglish ? kRussian : kEnglish);
@@ -403,14 +521,15 @@ void AutoLayoutConverter::State::Analyse(Word& w) {
     // have been typed on the right layout: "ghbdtn," is "привет,".
     w.midBegin = w.begin;
     w.midSize = w.size;
-    for (int keepLead = 0; keepLead < 2; ++keepLead) {
-        for (int keepTrail = 0; keepTrail < 2; ++keepTrail) {
+    const bool leadDiffers = !std::all_of(same.begin(), same.begin() + static_cast<std::ptrdiff_t>(first),
+                                          [](bool x) { return x; });
+    const bool trailDiffers = !std::all_of(same.begin() + static_cast<std::ptrdiff_t>(last + 1),
+                                           same.begin() + static_cast<std::ptrdiff_t>(n), [](bool x) { return x; });
+    for (int keepLead = 0; keepLead <= leadDiffers; ++keepLead) {
+        for (int keepTrail = 0; keepTrail <= trailDiffers; ++keepTrail) {
+            if (!keepLead && !keepTrail) continue;
             const std::size_t b = keepLead ? first : 0, e = keepTrail ? last + 1 : n;
-            if (b == 0 && e == n) continue;
-            mid.assign(c.begin(), c.end());
-            std::copy(whole.begin() + static_cast<std::ptrdiff_t>(b), whole.begin() + static_cast<std::ptrdiff_t>(e),
-                      mid.begin() + static_cast<std::ptrdiff_t>(b));
-            if (mid == whole) continue;
+            for (std::size_t i = 0; i < n; ++i) mid[i] = i >= b && i < e ? whole[i] : c[i];
             const int cost = other.ReadingCost(mid.data(), same.data(), n, costs.separatorCost) + costs.keepEdgesCost;
             if (cost < w.cost[1]) {
                 w.cost[1] = cost;
@@ -598,9 +717,12 @@ void AutoLayoutConverter::State::Scan(bool last, std::string& out) {
             if (scan + 1 == pending.size() && !last) return;  // may be a no-break space
             spaceLen = scan + 1 < pending.size() && s[scan + 1] == 0xA0 ? 2 : 0;
         }
-        if (spaceLen == 0) {
+        if (spaceLen == 0) {  // inside a word: run on to its end or the next check
             if (wordStart == std::string::npos) wordStart = scan;
-            ++scan;
+            std::size_t stop = pending.size();
+            if (!overlong) stop = std::min({stop, wordStart + kAutoMaxWordBytes + 1, head + kAutoMaxPendingBytes + 1});
+            const auto& breaks = encoding == TextEncoding::Utf8 ? kUtf8Breaks : k1251Breaks;
+            for (++scan; scan < stop && !breaks[s[scan]];) ++scan;
             continue;
         }
         if (wordStart != std::string::npos) EndWord(scan, out);
