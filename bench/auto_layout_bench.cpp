@@ -99,7 +99,7 @@ void BM_AutoConvertLayout(benchmark::State& state) {
         });
         converter.Finish(out);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kTotal));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kTotal));
     state.counters["peak_rss_MiB"] = PeakRssMiB();
     // Outside the timed loop: the pool has words to repair and they are repaired.
     const std::string first = pool.substr(0, pool.find('\n') + 1);
@@ -118,7 +118,7 @@ void BM_ConvertLayoutReference(benchmark::State& state) {
             out.clear();
         });
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kTotal));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kTotal));
 }
 
 void BM_MemcpyReference(benchmark::State& state) {
@@ -131,7 +131,7 @@ void BM_MemcpyReference(benchmark::State& state) {
             benchmark::ClobberMemory();
         });
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kTotal));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kTotal));
 }
 
 void Encodings(benchmark::internal::Benchmark* b) {
