@@ -88,7 +88,6 @@ double PeakRssMiB() {
 void BM_AutoConvertLayout(benchmark::State& state) {
     const auto enc = static_cast<TextEncoding>(state.range(0));
     const std::string& pool = Pool(enc);
-    std::size_t changed = 0;
     for (auto _ : state) {
         layout::AutoLayoutConverter converter(enc);
         std::string out;
@@ -103,7 +102,7 @@ void BM_AutoConvertLayout(benchmark::State& state) {
     state.counters["peak_rss_MiB"] = PeakRssMiB();
     // Outside the timed loop: the pool has words to repair and they are repaired.
     const std::string first = pool.substr(0, pool.find('\n') + 1);
-    changed = layout::AutoConvertLayout(first, enc) != first;
+    const bool changed = layout::AutoConvertLayout(first, enc) != first;
     if (!changed) state.SkipWithError("the automatic mode changed nothing");
 }
 
