@@ -76,9 +76,9 @@ constexpr unsigned char KeyFor(char32_t cp) {
 constexpr std::array<std::uint32_t, 256> MakeKeyToUtf8() {
     std::array<std::uint32_t, 256> map{};
     for (std::uint32_t b = 0; b < map.size(); ++b) {
-        char32_t cp = b < 128 ? kKeyToUnicode[b] : b;
+        const char32_t cp = b < 128 ? kKeyToUnicode[b] : b;  // bytes from 0x80 pass as they are
         if (b >= 128 || cp < 0x80) {
-            map[b] = (1u << 24) | (b < 128 ? cp : b);
+            map[b] = (1u << 24) | cp;
         } else if (cp < 0x800) {
             map[b] = (2u << 24) | (0xC0u | (cp >> 6)) | ((0x80u | (cp & 0x3F)) << 8);
         } else {
