@@ -97,8 +97,15 @@ void Convert1251(std::string_view in, const ByteMap& map, char* out) {
         out[i] = static_cast<char>(map[static_cast<unsigned char>(in[i])]);
 }
 
-// Every output sequence is at most three bytes; the kernel stores four at a
-// time, so `out` needs 3 * in.size() + 1 bytes. Returns the bytes written.
+std::size_t LatinToCyrillicUtf8Size(std::string_view in) {
+    std::size_t size = 0;
+    for (char c : in) size += kKeyToUtf8[static_cast<unsigned char>(c)] >> 24;
+    return size;
+}
+
+// The kernel stores four bytes at a time and advances by the sequence's
+// length, so `out` needs three bytes beyond LatinToCyrillicUtf8Size(in).
+// Returns the bytes written.
 std::size_t LatinToCyrillicUtf8(std::string_view in, char* out) {
     char* o = out;
     for (char c : in) {
@@ -185,8 +192,10 @@ std::size_t AppendConvertedLayout(std::string_view chunk, ConversionDirection di
         return 0;
     }
     if (direction == ConversionDirection::LatinToCyrillic) {
-        out.resize(start + 3 * chunk.size() + 1);
-        out.resize(start + LatinToCyrillicUtf8(chunk, out.data() + start));
+        const std::size_t size = LatinToCyrillicUtf8Size(chunk);
+        out.resize(start + size + 3);
+        LatinToCyrillicUtf8(chunk, out.data() + start);
+        out.resize(start + size);
         return 0;
     }
     out.resize(start + chunk.size());
