@@ -61,14 +61,13 @@ constexpr bool EveryRowInABlock() {
 }
 static_assert(EveryRowInABlock(), "a layout character outside the mapped blocks");
 
-// Key character for a code point, or 0 when it has no row.
+// Key character for a code point, or 0 when it has no row. Unsigned
+// arithmetic folds each block's range check into one comparison.
 constexpr unsigned char KeyFor(char32_t cp) {
-    switch (cp >> 7) {
-        case kBlockBases[0] >> 7: return kAsciiToKey[cp & 0x7F];
-        case kBlockBases[1] >> 7: return kCyrillicToKey[cp & 0x7F];
-        case kBlockBases[2] >> 7: return kLetterlikeToKey[cp & 0x7F];
-        default: return 0;
-    }
+    if (cp - kBlockBases[0] < 128) return kAsciiToKey[cp - kBlockBases[0]];
+    if (cp - kBlockBases[1] < 128) return kCyrillicToKey[cp - kBlockBases[1]];
+    if (cp - kBlockBases[2] < 128) return kLetterlikeToKey[cp - kBlockBases[2]];
+    return 0;
 }
 
 // UTF-8 of what each byte gives under LatinToCyrillic, packed little-end
@@ -218,8 +217,10 @@ std::u16string ConvertLayout(std::u16string_view text, ConversionDirection direc
         for (char16_t& u : out)
             if (u < 0x80) u = static_cast<char16_t>(kKeyToUnicode[u]);  // all rows lie in the BMP
     } else {
-        for (char16_t& u : out)
-            if (const unsigned char key = KeyFor(u)) u = key;
+        for (char16_t& u : out) {
+            const unsigned char key = KeyFor(u);
+            u = key ? key : u;
+        }
     }
     return out;
 }
