@@ -103,7 +103,7 @@ std::size_t LatinToCyrillicUtf8Size(std::string_view in) {
 }
 
 // The kernel stores four bytes at a time and advances by the sequence's
-// length, so `out` needs three bytes beyond LatinToCyrillicUtf8Size(in).
+// length (at most three), so `out` needs room for 3 * in.size() + 1 bytes.
 // Returns the bytes written.
 std::size_t LatinToCyrillicUtf8(std::string_view in, char* out) {
     char* o = out;
@@ -191,10 +191,13 @@ std::size_t AppendConvertedLayout(std::string_view chunk, ConversionDirection di
         return 0;
     }
     if (direction == ConversionDirection::LatinToCyrillic) {
-        const std::size_t size = LatinToCyrillicUtf8Size(chunk);
-        out.resize(start + size + 3);
-        LatinToCyrillicUtf8(chunk, out.data() + start);
-        out.resize(start + size);
+        // Sized exactly, then filled through a small buffer: `out` is never
+        // asked for, or zero-filled at, three times the input's size.
+        constexpr std::size_t kBlock = 8192;
+        char buffer[3 * kBlock + 1];
+        out.reserve(start + LatinToCyrillicUtf8Size(chunk));
+        for (std::size_t at = 0; at < chunk.size(); at += kBlock)
+            out.append(buffer, LatinToCyrillicUtf8(chunk.substr(at, kBlock), buffer));
         return 0;
     }
     out.resize(start + chunk.size());
