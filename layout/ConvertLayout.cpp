@@ -61,14 +61,13 @@ constexpr bool EveryRowInABlock() {
 }
 static_assert(EveryRowInABlock(), "a layout character outside the mapped blocks");
 
-// Key character for a code point, or 0 when it has no row.
+// Key character for a code point, or 0 when it has no row. Unsigned
+// arithmetic folds each block's range check into one comparison.
 constexpr unsigned char KeyFor(char32_t cp) {
-    switch (cp >> 7) {
-        case kBlockBases[0] >> 7: return kAsciiToKey[cp & 0x7F];
-        case kBlockBases[1] >> 7: return kCyrillicToKey[cp & 0x7F];
-        case kBlockBases[2] >> 7: return kLetterlikeToKey[cp & 0x7F];
-        default: return 0;
-    }
+    if (cp - kBlockBases[0] < 128) return kAsciiToKey[cp - kBlockBases[0]];
+    if (cp - kBlockBases[1] < 128) return kCyrillicToKey[cp - kBlockBases[1]];
+    if (cp - kBlockBases[2] < 128) return kLetterlikeToKey[cp - kBlockBases[2]];
+    return 0;
 }
 
 // UTF-8 of what each byte gives under LatinToCyrillic, packed little-end
@@ -76,9 +75,9 @@ constexpr unsigned char KeyFor(char32_t cp) {
 constexpr std::array<std::uint32_t, 256> MakeKeyToUtf8() {
     std::array<std::uint32_t, 256> map{};
     for (std::uint32_t b = 0; b < map.size(); ++b) {
-        char32_t cp = b < 128 ? kKeyToUnicode[b] : b;
+        const char32_t cp = b < 128 ? kKeyToUnicode[b] : b;  // bytes from 0x80 pass as they are
         if (b >= 128 || cp < 0x80) {
-            map[b] = (1u << 24) | (b < 128 ? cp : b);
+            map[b] = (1u << 24) | cp;
         } else if (cp < 0x800) {
             map[b] = (2u << 24) | (0xC0u | (cp >> 6)) | ((0x80u | (cp & 0x3F)) << 8);
         } else {
@@ -97,8 +96,15 @@ void Convert1251(std::string_view in, const ByteMap& map, char* out) {
         out[i] = static_cast<char>(map[static_cast<unsigned char>(in[i])]);
 }
 
-// Every output sequence is at most three bytes; the kernel stores four at a
-// time, so `out` needs 3 * in.size() + 1 bytes. Returns the bytes written.
+std::size_t LatinToCyrillicUtf8Size(std::string_view in) {
+    std::size_t size = 0;
+    for (char c : in) size += kKeyToUtf8[static_cast<unsigned char>(c)] >> 24;
+    return size;
+}
+
+// The kernel stores four bytes at a time and advances by the sequence's
+// length (at most three), so `out` needs room for 3 * in.size() + 1 bytes.
+// Returns the bytes written.
 std::size_t LatinToCyrillicUtf8(std::string_view in, char* out) {
     char* o = out;
     for (char c : in) {
@@ -185,8 +191,13 @@ std::size_t AppendConvertedLayout(std::string_view chunk, ConversionDirection di
         return 0;
     }
     if (direction == ConversionDirection::LatinToCyrillic) {
-        out.resize(start + 3 * chunk.size() + 1);
-        out.resize(start + LatinToCyrillicUtf8(chunk, out.data() + start));
+        // Sized exactly, then filled through a small buffer: `out` is never
+        // asked for, or zero-filled at, three times the input's size.
+        constexpr std::size_t kBlock = 8192;
+        char buffer[3 * kBlock + 1];
+        out.reserve(start + LatinToCyrillicUtf8Size(chunk));
+        for (std::size_t at = 0; at < chunk.size(); at += kBlock)
+            out.append(buffer, LatinToCyrillicUtf8(chunk.substr(at, kBlock), buffer));
         return 0;
     }
     out.resize(start + chunk.size());
@@ -209,8 +220,10 @@ std::u16string ConvertLayout(std::u16string_view text, ConversionDirection direc
         for (char16_t& u : out)
             if (u < 0x80) u = static_cast<char16_t>(kKeyToUnicode[u]);  // all rows lie in the BMP
     } else {
-        for (char16_t& u : out)
-            if (const unsigned char key = KeyFor(u)) u = key;
+        for (char16_t& u : out) {
+            const unsigned char key = KeyFor(u);
+            u = key ? key : u;
+        }
     }
     return out;
 }

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# A short, bounded libFuzzer run over the conversion's byte paths, in a
+# clang build of its own beside the main one.
+# Usage: fuzz_smoke.sh SOURCE_DIR WORK_DIR [SECONDS]
+set -euo pipefail
+src=$1 work=$2 seconds=${3:-10}
+command -v clang++ >/dev/null || { echo "clang++ not found: install clang"; exit 1; }
+cmake -S "$src" -B "$work" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIMO_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$work" --target layout_fuzz >/dev/null
+mkdir -p "$work/corpus"
+rc=0
+"$work/fuzz/layout_fuzz" -seed=1 -max_total_time="$seconds" -print_final_stats=1 \
+  "$work/corpus" > "$work/fuzz.log" 2>&1 || rc=$?
+if [[ $rc -ne 0 ]]; then cat "$work/fuzz.log"; else grep -E '^Done|executed_units' "$work/fuzz.log"; fi
+exit "$rc"
