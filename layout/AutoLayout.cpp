@@ -331,7 +331,7 @@ private:
     }
 
     // The most frequent words go in a small table that stays in cache.
-    static constexpr std::size_t kHotWords = 2048;
+    static constexpr std::size_t kHotWords = 8192;
 
     void BuildWordTable() {
         std::size_t count = 0;
