@@ -413,6 +413,11 @@ struct Costs {
 
 int Units(float nats) { return static_cast<int>(std::lround(nats * kUnits)); }
 
+// Chosen on the tuning set beside texts about layouts, which name lone
+// letters of the other alphabet: 3 nats halve those changes for a loss of
+// 0.05% of garbled English words.
+constexpr int kLoneLetterCost = 3 * kUnits;
+
 // A word of the text awaiting its decision, placed in the pending bytes.
 struct Word {
     std::size_t begin = 0, size = 0;
@@ -540,6 +545,9 @@ void AutoLayoutConverter::State::Analyse(Word& w) {
         }
     }
     w.cost[1] += costs.convertBias;
+    // A lone letter says little about its language; it needs its neighbours'
+    // plain support ("b" for и in a garbled line, not "р" in an English one).
+    if (first == last) w.cost[1] += kLoneLetterCost;
     if (latin && LooksLikeCode(c.data(), whole.data(), n)) w.cost[1] += costs.codeShapeCost;
     w.hasOther = true;
 }

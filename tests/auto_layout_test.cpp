@@ -48,6 +48,7 @@ const Case kCases[] = {
     {"english one-letter words", "ш ыфц ше", "i saw it"},
     {"capital I on the russian layout", "Ш дщму нщг", "I love you"},
     {"a and I stay in english", "I have a cat", "I have a cat"},
+    {"a lone letter of the other alphabet stays", "press the р key", "press the р key"},
     // Words real in both readings go with the sentence.
     {"here as руку", "lfq vyt here", "дай мне руку"},
     {"here as here", "come here please", "come here please"},
