@@ -4,9 +4,8 @@ deterministic split between training and held-out text.
 Sources (Debian packages; none of them is needed to build or test):
   fortunes        English fortune cookies, /usr/share/games/fortunes/*
   fortunes-ru     Russian fortune cookies, /usr/share/games/fortunes/ru/*
-  translation catalogues: /usr/share/locale/ru/LC_MESSAGES/*.mo of the
-                  packages installed (English msgid, Russian msgstr); the
-                  ISO code lists (iso-codes) are left out, being names only
+  translation catalogues: /usr/share/locale/ru/LC_MESSAGES/NAME.mo for the
+                  domains in CATALOGUES (English msgid, Russian msgstr)
   mueller7-dict   English-Russian dictionary (training only)
   hunspell-ru, hunspell-en-us, hunspell-tools (unmunch): word forms
                   (training only)
@@ -21,12 +20,31 @@ import os
 import re
 import struct
 import subprocess
+import sys
 import zlib
 
 FORTUNES = "/usr/share/games/fortunes"
 LOCALE = "/usr/share/locale/ru/LC_MESSAGES"
 MUELLER = "/usr/share/dictd/mueller7.dict.dz"
 HUNSPELL = "/usr/share/hunspell"
+# The translation catalogues read, by domain: those of the packages of a
+# Debian 12 development machine, fixed so that installing another package
+# does not change the model. The ISO code lists (iso-codes) are left out,
+# being names only. A catalogue that is missing is skipped with a warning.
+CATALOGUES = (
+    "Linux-PAM", "PackageKit", "adduser", "appstream", "apt", "at-spi2-core", "avahi", "bash",
+    "bfd", "binutils", "coreutils", "diffutils", "dpkg-dev", "dpkg", "findutils", "gas",
+    "gdk-pixbuf", "gettext-runtime", "gettext-tools", "git", "glib20", "gnupg2", "gprof",
+    "grep", "gsettings-desktop-schemas", "gstreamer-1.0", "gtk20-properties", "gtk20",
+    "gtk30-properties", "gtk30", "help2man", "initdb-15", "ld", "libapt-pkg6.0", "libc",
+    "libidn2", "libpq5-15", "make", "man-db-gnulib", "man-db", "openbox", "pg_amcheck-15",
+    "pg_archivecleanup-15", "pg_basebackup-15", "pg_checksums-15", "pg_config-15",
+    "pg_controldata-15", "pg_ctl-15", "pg_dump-15", "pg_resetwal-15", "pg_rewind-15",
+    "pg_test_fsync-15", "pg_test_timing-15", "pg_upgrade-15", "pg_verifybackup-15",
+    "pg_waldump-15", "pgscripts-15", "plpgsql-15", "postgres-15", "psmisc", "psql-15",
+    "python-apt", "sed", "shadow", "shared-mime-info", "software-properties", "systemd", "tar",
+    "wget-gnulib", "wget", "xdg-user-dirs", "xkeyboard-config",
+)
 # Files of pictures, not prose.
 SKIP_FORTUNES = {"art", "ascii-art"}
 
@@ -71,8 +89,14 @@ def fortunes(lang):
 
 
 def catalogue_files():
-    return [p for p in sorted(glob.glob(os.path.join(LOCALE, "*.mo")))
-            if not os.path.basename(p).startswith("iso_")]
+    found = []
+    for name in CATALOGUES:  # in the order of their file names
+        path = os.path.join(LOCALE, name + ".mo")
+        if os.path.isfile(path):
+            found.append(path)
+        else:
+            print("warning: no catalogue %s" % path, file=sys.stderr)
+    return found
 
 
 def _mo_pairs(path):
