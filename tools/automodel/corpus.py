@@ -30,13 +30,14 @@ HUNSPELL = "/usr/share/hunspell"
 # The translation catalogues read, by domain: those of the packages of a
 # Debian 12 development machine, fixed so that installing another package
 # does not change the model. The ISO code lists (iso-codes) are left out,
-# being names only. A catalogue that is missing is skipped with a warning.
+# being names only, and help2man's, being pieces of manual pages, a kind
+# of text kept apart for evaluation. A catalogue that is missing is skipped with a warning.
 CATALOGUES = (
     "Linux-PAM", "PackageKit", "adduser", "appstream", "apt", "at-spi2-core", "avahi", "bash",
     "bfd", "binutils", "coreutils", "diffutils", "dpkg-dev", "dpkg", "findutils", "gas",
     "gdk-pixbuf", "gettext-runtime", "gettext-tools", "git", "glib20", "gnupg2", "gprof",
     "grep", "gsettings-desktop-schemas", "gstreamer-1.0", "gtk20-properties", "gtk20",
-    "gtk30-properties", "gtk30", "help2man", "initdb-15", "ld", "libapt-pkg6.0", "libc",
+    "gtk30-properties", "gtk30", "initdb-15", "ld", "libapt-pkg6.0", "libc",
     "libidn2", "libpq5-15", "make", "man-db-gnulib", "man-db", "openbox", "pg_amcheck-15",
     "pg_archivecleanup-15", "pg_basebackup-15", "pg_checksums-15", "pg_config-15",
     "pg_controldata-15", "pg_ctl-15", "pg_dump-15", "pg_resetwal-15", "pg_rewind-15",
