@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# The window's two benchmarks in one run, on an optimised build:
+#   keystroke-to-result latency, offscreen, against a copying reference window;
+#   process start to window shown, under Xvfb, against a bare Qt program and
+#   against the same six controls written plainly in Qt.
+#
+# Usage: bench/window_bench.sh [BUILD-DIR]     (default build/release)
+# Build first: cmake --preset release && cmake --build --preset release
+# KEYS (default 201) keystrokes a size and window; RUNS (default 40) starts
+# of each program.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/release}
+keys=${KEYS:-201}
+runs=${RUNS:-40}
+for f in bench/window_bench bench/startup_probe bench/bare_window bench/plain_form app/tavrimo; do
+  [[ -x "$build/$f" ]] || { echo "no $build/$f: build the release preset first" >&2; exit 1; }
+done
+
+echo "== Keystroke to result, offscreen platform"
+QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$(mktemp -d) "$build/bench/window_bench" "$keys" 2>/dev/null
+
+echo
+echo "== Process start to window shown, Xvfb without a window manager"
+work=$(mktemp -d)
+Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 200); do [[ -s "$work/display" ]] && break; sleep 0.05; done
+DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work" \
+  "$build/bench/startup_probe" "$runs" "$build/app/tavrimo" "$build/bench/bare_window" \
+  "$build/bench/plain_form"
