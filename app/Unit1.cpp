@@ -92,8 +92,8 @@ QPoint TForm1::CentredOn(const QRect &desktop, QSize outer)
 void TForm1::FitClientToFrame()
 {
     const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    const QSize client(OuterSize.width() - frame.left() - frame.right(),
-                       OuterSize.height() - frame.top() - frame.bottom());
+    const QSize client(std::max(1, OuterSize.width() - frame.left() - frame.right()),
+                       std::max(1, OuterSize.height() - frame.top() - frame.bottom()));
     if (minimumSize() != client || maximumSize() != client) setFixedSize(client);
 }
 

@@ -87,6 +87,9 @@ wait_for 10 find_window || fail "the window did not appear; $(diagnose)"
 
 caption=$(xdotool getwindowname "$window")
 [[ "$caption" == "Tavrimo   by   Skarvu" ]] || fail "caption is \"$caption\""
+# The icon, and the class the desktop entry's StartupWMClass names.
+[[ $(xprop -id "$window" _NET_WM_ICON) == *"Icon (32 x 32)"* ]] || fail "the window has no 32 x 32 icon"
+[[ $(xprop -id "$window" WM_CLASS) == *'"tavrimo"' ]] || fail "$(xprop -id "$window" WM_CLASS)"
 # The window with its frame: the client area's place and size, grown by the
 # frame extents the window manager publishes (none without one).
 outer_geometry() {
