@@ -18,7 +18,11 @@ for f in bench/window_bench bench/startup_probe bench/bare_window bench/plain_fo
 done
 
 echo "== Keystroke to result, offscreen platform"
-QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$(mktemp -d) "$build/bench/window_bench" "$keys" 2>/dev/null
+# Fixed malloc thresholds: by default glibc moves its mmap threshold as
+# blocks of the long texts come and go, and the timings split into two modes
+# depending on which window happened to move it.
+GLIBC_TUNABLES=glibc.malloc.mmap_threshold=268435456:glibc.malloc.trim_threshold=268435456 \
+  QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$(mktemp -d) "$build/bench/window_bench" "$keys" 2>/dev/null
 
 echo
 echo "== Process start to window shown, Xvfb without a window manager"
