@@ -37,8 +37,8 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
     } catch (...) {
         text = QStringLiteral("An exception of unknown type left an event handler.");
     }
-    // Shown outside the handler so that the exception object is gone and the
-    // box's own event loop starts from a clean stack.
+    // Shown after the catch block, when the exception object is gone, so the
+    // box's own event loop does not run inside exception handling.
     ShowException(text);
     return false;
 }

@@ -71,12 +71,13 @@ TForm1::~TForm1()
 
 void TForm1::Edit1Change(QObject * /*Sender*/)
 {
-    const QStringView input = Edit1->text();
+    const QString input = Edit1->text();
     const auto direction = RadioButton1->isChecked()
                                ? layout::ConversionDirection::LatinToCyrillic
                                : layout::ConversionDirection::CyrillicToLatin;
+    const QStringView view = input;
     const std::u16string converted = layout::ConvertLayout(
-        std::u16string_view(input.utf16(), static_cast<std::size_t>(input.size())), direction);
+        std::u16string_view(view.utf16(), static_cast<std::size_t>(view.size())), direction);
     const QString output = QString::fromStdU16String(converted);
     // setText would move Edit2's caret to the end and clear its undo history
     // even for the same text; a result that changes nothing leaves them be.
@@ -146,7 +147,7 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
                 break;
         }
         if (current != group.end() && step != 0) {
-            // Round the group, as the arrow keys go on other desktops too.
+            // The arrows wrap round the group, as in Windows dialogs.
             const auto size = static_cast<std::ptrdiff_t>(group.size());
             const auto index = (current - group.begin() + step + size) % size;
             QRadioButton *next = group[static_cast<std::size_t>(index)];
