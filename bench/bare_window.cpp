@@ -1,0 +1,12 @@
+// The least a Qt Widgets program does to show a window: the reference for the
+// program's start-up time (see bench/README.md).
+#include <QApplication>
+#include <QWidget>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QWidget window;
+    window.show();
+    return app.exec();
+}

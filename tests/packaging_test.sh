@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Checks one of the files that tell a desktop or Windows about the program,
+# with the tool made for it. Exits 77 (skipped) when that tool is missing.
+#
+#   packaging_test.sh desktop-entry FILE.desktop
+#   packaging_test.sh metainfo FILE.metainfo.xml
+#   packaging_test.sh windows-resource FILE.rc
+set -euo pipefail
+export LC_ALL=C.UTF-8
+kind=$1
+file=$2
+description='Исправление текста, набранного не в той раскладке'
+
+need() { command -v "$1" >/dev/null || { echo "$1 is not installed: skipped"; exit 77; }; }
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+case $kind in
+  desktop-entry)
+    need desktop-file-validate
+    desktop-file-validate "$file"
+    grep -qx "Comment=$description" "$file" || fail "Comment is not the program's description"
+    grep -qx "Exec=tavrimo" "$file" || fail "Exec is not the installed program"
+    ;;
+  metainfo)
+    need appstreamcli
+    appstreamcli validate --no-net --explain "$file"
+    grep -q '<release version="1.0.0.0"' "$file" || fail "no release 1.0.0.0"
+    ;;
+  windows-resource)
+    need x86_64-w64-mingw32-windres
+    need cpp
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    # windres runs the C preprocessor; the cross compiler's is seldom there.
+    windres() {
+      x86_64-w64-mingw32-windres --preprocessor=cpp --preprocessor-arg=-xc \
+        --preprocessor-arg=-DRC_INVOKED "$@"
+    }
+    windres -O coff "$file" "$work/tavrimo.o"
+    windres -O res "$file" "$work/tavrimo.res"
+    rc=$(windres -i "$work/tavrimo.res" -O rc)
+    expect() { grep -qF -- "$1" <<<"$rc" || fail "the compiled resources lack: $1"; }
+    expect '"MAINICON" 14 /* RT_GROUP_ICON */'
+    expect '"\040\040\000\000", 1, 24,'  # 32 x 32, 24 bits a pixel
+    expect 'FILEVERSION 1, 0, 0, 0'
+    expect 'PRODUCTVERSION 1, 0, 0, 0'
+    expect 'VALUE "FileVersion", "1.0.0.0"'
+    expect 'VALUE "ProductVersion", "1.0.0.0"'
+    expect 'BLOCK "041904E3"'                 # Russian, code page 1251
+    expect 'VALUE "Translation", 0x419, 1251'
+    # windres writes each non-ASCII character as \xHHHH, a UTF-16 unit.
+    raw=$(sed -n 's/^ *VALUE "FileDescription", L"\(.*\)"$/\1/p' <<<"$rc")
+    shown=$(printf '%b' "${raw//\\x/\\u}")
+    [[ $shown == "$description" ]] || fail "FileDescription is \"$shown\""
+    ;;
+  *)
+    fail "unknown kind $kind"
+    ;;
+esac
+echo "$kind: $file passed"
