@@ -6,6 +6,7 @@ set(TAVRIMO_MAINTAINER "Tavrimo maintainers <maintainers@users.noreply.c-seed-74
     CACHE STRING "Maintainer field of the Debian package")
 
 set(CPACK_GENERATOR DEB)
+set(CPACK_VERBATIM_VARIABLES ON)  # the values below are written out exactly, quotes and all
 set(CPACK_PACKAGE_NAME tavrimo)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${TAVRIMO_MAINTAINER})
@@ -18,12 +19,12 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${TAVRIMO_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[repair text typed on the wrong keyboard layout
- Tavrimo re-types text as if it had been typed on the other keyboard
- layout, US QWERTY or Russian ЙЦУКЕН: "ghbdtn" becomes "привет" and
- "руддщ" becomes "hello".
- .
- The package holds a small window for pasting and copying text, and
- tavrimo-fix, a filter for files, pipes and the clipboard.]=])
+# CPack puts the summary above this and indents it as Debian wants.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[Tavrimo re-types text as if it had been typed on the other keyboard
+layout, US QWERTY or Russian ЙЦУКЕН: "ghbdtn" becomes "привет" and
+"руддщ" becomes "hello".
+
+The package holds a small window for pasting and copying text, and
+tavrimo-fix, a filter for files, pipes and the clipboard.]=])
 
 include(CPack)
