@@ -1,10 +1,20 @@
 #include "layout/ConvertLayout.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "layout/LayoutTable.h"
+
+// The vector kernels use AVX2 where the processor has it, chosen at run time;
+// everywhere else, and for the ends of texts, the byte-at-a-time kernels run.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define LAYOUT_AVX2_KERNELS 1
+#include <immintrin.h>
+#else
+#define LAYOUT_AVX2_KERNELS 0
+#endif
 
 namespace layout {
 namespace {
@@ -90,6 +100,146 @@ constexpr std::array<std::uint32_t, 256> MakeKeyToUtf8() {
 }
 constexpr std::array<std::uint32_t, 256> kKeyToUtf8 = MakeKeyToUtf8();
 
+// --- Maps for the vector kernels, derived from the maps above -----------------
+
+#if LAYOUT_AVX2_KERNELS
+// A byte map cut into rows of 16 by the high nibble. Only the rows that differ
+// from the fallback (the byte itself, or 0) are kept: each costs a shuffle.
+struct NibbleRow {
+    unsigned char high;
+    std::array<unsigned char, 16> low;
+};
+template <std::size_t N>
+using NibbleRows = std::array<NibbleRow, N>;
+
+enum class Fallback { Self, Zero };
+
+constexpr bool RowDiffers(const ByteMap& map, Fallback fallback, std::size_t high) {
+    for (std::size_t b = high * 16; b < high * 16 + 16; ++b)
+        if (map[b] != (fallback == Fallback::Self ? b : 0)) return true;
+    return false;
+}
+
+constexpr std::size_t CountRows(const ByteMap& map, Fallback fallback) {
+    std::size_t n = 0;
+    for (std::size_t high = 0; high < 16; ++high) n += RowDiffers(map, fallback, high) ? 1u : 0u;
+    return n;
+}
+
+template <std::size_t N>
+constexpr NibbleRows<N> RowsOf(const ByteMap& map, Fallback fallback) {
+    NibbleRows<N> rows{};
+    std::size_t n = 0;
+    for (std::size_t high = 0; high < 16; ++high) {
+        if (!RowDiffers(map, fallback, high)) continue;
+        rows[n].high = static_cast<unsigned char>(high);
+        for (std::size_t low = 0; low < 16; ++low) rows[n].low[low] = map[high * 16 + low];
+        ++n;
+    }
+    return rows;
+}
+
+#define LAYOUT_NIBBLE_ROWS(map, fallback) RowsOf<CountRows(map, fallback)>(map, fallback)
+
+constexpr auto kKeyTo1251Rows = LAYOUT_NIBBLE_ROWS(kKeyTo1251, Fallback::Self);
+constexpr auto k1251ToKeyRows = LAYOUT_NIBBLE_ROWS(k1251ToKey, Fallback::Self);
+
+// What each ASCII byte gives under LatinToCyrillic, in one byte: an ASCII
+// character as itself; a character of U+0400..U+047F as its UTF-8 second
+// byte (0x80..0xBF) with bit 6 set when the first byte is 0xD1 rather than
+// 0xD0. Bytes from 0x80 up stand for themselves, and the kernel tells them
+// apart by the input byte. Three-byte results are listed on their own.
+constexpr ByteMap MakeKeyToPacked() {
+    ByteMap map{};
+    for (std::size_t b = 0; b < map.size(); ++b) {
+        const std::uint32_t utf8 = kKeyToUtf8[b];
+        const auto first = static_cast<unsigned char>(utf8);
+        const auto second = static_cast<unsigned char>(utf8 >> 8);
+        map[b] = (utf8 >> 24) == 2 ? static_cast<unsigned char>(second | (first == 0xD1 ? 0x40 : 0)) : first;
+    }
+    return map;
+}
+constexpr ByteMap kKeyToPacked = MakeKeyToPacked();
+constexpr auto kKeyToPackedRows = LAYOUT_NIBBLE_ROWS(kKeyToPacked, Fallback::Self);
+
+constexpr std::size_t CountThreeByteKeys() {
+    std::size_t n = 0;
+    for (std::uint32_t utf8 : kKeyToUtf8) n += (utf8 >> 24) == 3 ? 1u : 0u;
+    return n;
+}
+constexpr auto MakeThreeByteKeys() {
+    std::array<unsigned char, CountThreeByteKeys()> keys{};
+    std::size_t n = 0;
+    for (std::size_t b = 0; b < kKeyToUtf8.size(); ++b)
+        if ((kKeyToUtf8[b] >> 24) == 3) keys[n++] = static_cast<unsigned char>(b);
+    return keys;
+}
+constexpr auto kThreeByteKeys = MakeThreeByteKeys();
+
+// ASCII under CyrillicToLatin.
+constexpr ByteMap MakeAsciiToKeyOrSelf() {
+    ByteMap map{};
+    for (std::size_t b = 0; b < map.size(); ++b)
+        map[b] = static_cast<unsigned char>(b < 128 && kAsciiToKey[b] ? kAsciiToKey[b] : b);
+    return map;
+}
+constexpr ByteMap kAsciiToKeyOrSelf = MakeAsciiToKeyOrSelf();
+constexpr auto kAsciiKeyRows = LAYOUT_NIBBLE_ROWS(kAsciiToKeyOrSelf, Fallback::Self);
+
+// Key for a two-byte character 0xD0 or 0xD1 followed by a continuation byte,
+// indexed by the continuation's six bits plus 0x40 for 0xD1; 0 without a row.
+// The kernel sends every other two-byte character the slow way, which is
+// right only while the table has no other two-byte ones.
+constexpr ByteMap MakeTwoByteKey() {
+    ByteMap map{};
+    for (std::size_t index = 0; index < 128; ++index) {
+        const auto lead = static_cast<char32_t>(index < 64 ? 0xD0 : 0xD1);
+        map[index] = KeyFor(((lead & 0x1F) << 6) | (index & 0x3F));
+    }
+    return map;
+}
+constexpr ByteMap kTwoByteKey = MakeTwoByteKey();
+constexpr auto kTwoByteKeyRows = LAYOUT_NIBBLE_ROWS(kTwoByteKey, Fallback::Zero);
+
+constexpr bool TwoByteRowsUnderD0D1() {
+    for (const KeyPair& p : LayoutTable)
+        if (p.unicode >= 0x80 && p.unicode < 0x800 && (p.unicode < 0x400 || p.unicode >= 0x480)) return false;
+    return true;
+}
+static_assert(TwoByteRowsUnderD0D1(), "a two-byte layout character outside U+0400..U+047F");
+
+#undef LAYOUT_NIBBLE_ROWS
+
+// Shuffles that squeeze bytes out. kKeepPairs[m] takes eight (first, second)
+// pairs and keeps each second byte whose bit is set in m; kKeepBytes[m]
+// keeps, of eight bytes, those whose bit is set. 0x80 gives a zero byte.
+constexpr std::array<std::array<unsigned char, 16>, 256> MakeKeepPairs() {
+    std::array<std::array<unsigned char, 16>, 256> table{};
+    for (unsigned m = 0; m < 256; ++m) {
+        std::size_t n = 0;
+        for (unsigned j = 0; j < 8; ++j) {
+            table[m][n++] = static_cast<unsigned char>(2 * j);
+            if (m & (1u << j)) table[m][n++] = static_cast<unsigned char>(2 * j + 1);
+        }
+        while (n < 16) table[m][n++] = 0x80;
+    }
+    return table;
+}
+constexpr auto kKeepPairs = MakeKeepPairs();
+
+constexpr std::array<std::array<unsigned char, 8>, 256> MakeKeepBytes() {
+    std::array<std::array<unsigned char, 8>, 256> table{};
+    for (unsigned m = 0; m < 256; ++m) {
+        std::size_t n = 0;
+        for (unsigned j = 0; j < 8; ++j)
+            if (m & (1u << j)) table[m][n++] = static_cast<unsigned char>(j);
+        while (n < 8) table[m][n++] = 0x80;
+    }
+    return table;
+}
+constexpr auto kKeepBytes = MakeKeepBytes();
+#endif  // LAYOUT_AVX2_KERNELS
+
 // --- Kernels ------------------------------------------------------------------
 
 void Convert1251(std::string_view in, const ByteMap& map, char* out) {
@@ -136,6 +286,215 @@ std::size_t SequenceAt(const unsigned char* s, std::size_t avail, char32_t& cp, 
     return 0;
 }
 
+// Converts the character at `s`: one byte, or one well-formed sequence.
+// Writes at most as many bytes as it consumes and returns how many it
+// consumed, or 0 when `s` holds only the beginning of a sequence that more
+// input may complete and `last` is not set.
+inline std::size_t CyrillicToLatinStep(const unsigned char* s, std::size_t avail, bool last, char*& o) {
+    const unsigned char b = s[0];
+    if (b < 0x80) {
+        const unsigned char key = kAsciiToKey[b];
+        *o++ = static_cast<char>(key ? key : b);
+        return 1;
+    }
+    char32_t cp = 0;
+    bool incomplete = false;
+    const std::size_t len = SequenceAt(s, avail, cp, incomplete);
+    if (incomplete && !last) return 0;
+    if (len == 0) {  // invalid, truncated, or a longer sequence: one byte at a time
+        *o++ = static_cast<char>(b);
+        return 1;
+    }
+    if (const unsigned char key = KeyFor(cp)) {
+        *o++ = static_cast<char>(key);
+    } else {
+        std::memcpy(o, s, len);
+        o += len;
+    }
+    return len;
+}
+
+// The three kernels below convert what they can of `in` in blocks and return
+// how many bytes they consumed (and, for UTF-8, wrote through `o`); the
+// byte-at-a-time kernels above do the rest.
+#if LAYOUT_AVX2_KERNELS
+#define LAYOUT_AVX2 __attribute__((target("avx2")))
+
+bool HaveAvx2() {
+    static const bool have = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return have;
+}
+
+LAYOUT_AVX2 inline __m256i HighNibbles(__m256i v) {
+    return _mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x0F));
+}
+LAYOUT_AVX2 inline __m256i LowNibbles(__m256i v) { return _mm256_and_si256(v, _mm256_set1_epi8(0x0F)); }
+
+// Looks every byte up in a map given as nibble rows: one byte shuffle by the
+// low nibble for each row, kept where the high nibble names that row.
+template <std::size_t N>
+LAYOUT_AVX2 inline __m256i Lookup(const NibbleRows<N>& rows, __m256i high, __m256i low, __m256i fallback) {
+    __m256i r = fallback;
+    for (const NibbleRow& row : rows) {
+        const __m256i table =
+            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row.low.data())));
+        const __m256i hit = _mm256_cmpeq_epi8(high, _mm256_set1_epi8(static_cast<char>(row.high)));
+        r = _mm256_blendv_epi8(r, _mm256_shuffle_epi8(table, low), hit);
+    }
+    return r;
+}
+
+template <std::size_t N>
+LAYOUT_AVX2 std::size_t Convert1251Avx2(std::string_view in, const NibbleRows<N>& rows, char* out) {
+    std::size_t i = 0;
+    for (; i + 32 <= in.size(); i += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in.data() + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), Lookup(rows, HighNibbles(v), LowNibbles(v), v));
+    }
+    return i;
+}
+
+// Writes the UTF-8 of eight input bytes, given as (first, second) pairs, by
+// keeping the second bytes that the low bits of `two` name. With a
+// three-byte result among them (low bits of `three`), converts `eight`
+// byte by byte instead.
+LAYOUT_AVX2 inline void PutPairs(std::string_view eight, __m128i pairs, std::uint32_t two, std::uint32_t three,
+                                 char*& o) {
+    if (three & 0xFFu) {
+        o += LatinToCyrillicUtf8(eight, o);
+        return;
+    }
+    const unsigned mask = two & 0xFFu;
+    const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeepPairs[mask].data()));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(pairs, keep));
+    o += 8 + std::popcount(mask);
+}
+
+// 32 bytes at a time: each byte's UTF-8 is looked up packed in one byte,
+// unpacked into first and second bytes, interleaved, and the unused second
+// bytes squeezed out, eight input bytes at a time. Eight bytes with a
+// three-byte result among them (№) go to the byte-at-a-time kernel. `out`
+// needs the room that kernel needs.
+LAYOUT_AVX2 std::size_t LatinToCyrillicUtf8Avx2(std::string_view in, char*& out) {
+    char* o = out;
+    const __m256i zero = _mm256_setzero_si256();
+    std::size_t i = 0;
+    for (; i + 32 <= in.size(); i += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in.data() + i));
+        if (static_cast<std::uint32_t>(_mm256_movemask_epi8(v)) == ~0u) {  // nothing of ASCII: as it is
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), v);
+            o += 32;
+            continue;
+        }
+        const __m256i packed = Lookup(kKeyToPackedRows, HighNibbles(v), LowNibbles(v), v);
+        // Two-byte results: packed has bit 7 where the input has not.
+        const __m256i is_two = _mm256_cmpgt_epi8(zero, _mm256_andnot_si256(v, packed));
+        const __m256i lead = _mm256_or_si256(_mm256_set1_epi8(static_cast<char>(0xD0)),
+                                             _mm256_and_si256(_mm256_srli_epi16(packed, 6), _mm256_set1_epi8(1)));
+        const __m256i first = _mm256_blendv_epi8(packed, lead, is_two);
+        const __m256i second = _mm256_and_si256(is_two, _mm256_and_si256(packed, _mm256_set1_epi8(static_cast<char>(0xBF))));
+        __m256i three_v = zero;
+        for (unsigned char key : kThreeByteKeys)
+            three_v = _mm256_or_si256(three_v, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(key))));
+        const auto two = static_cast<std::uint32_t>(_mm256_movemask_epi8(is_two));
+        const auto three = static_cast<std::uint32_t>(_mm256_movemask_epi8(three_v));
+        const __m256i lo = _mm256_unpacklo_epi8(first, second);  // bytes 0-7 and 16-23, paired
+        const __m256i hi = _mm256_unpackhi_epi8(first, second);  // bytes 8-15 and 24-31
+        const std::string_view block = in.substr(i, 32);
+        PutPairs(block.substr(0, 8), _mm256_castsi256_si128(lo), two, three, o);
+        PutPairs(block.substr(8, 8), _mm256_castsi256_si128(hi), two >> 8, three >> 8, o);
+        PutPairs(block.substr(16, 8), _mm256_extracti128_si256(lo, 1), two >> 16, three >> 16, o);
+        PutPairs(block.substr(24, 8), _mm256_extracti128_si256(hi, 1), two >> 24, three >> 24, o);
+    }
+    out = o;
+    return i;
+}
+
+// 32 bytes at a time, plus one to see the second byte of a character that
+// begins in the last place. ASCII and the two-byte characters 0xD0 0x.. and
+// 0xD1 0x.. that have a row are converted together; the first other thing
+// in the block (a character without a row, a longer one, a broken sequence)
+// ends the block there and goes character by character.
+LAYOUT_AVX2 std::size_t CyrillicToLatinUtf8Avx2(std::string_view in, char*& out) {
+    const auto* s = reinterpret_cast<const unsigned char*>(in.data());
+    char* o = out;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i below = _mm256_set1_epi8(-64);  // 0x80..0xBF are the bytes below -64 as signed
+    std::size_t i = 0;
+    while (i + 33 <= in.size()) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        const __m256i ascii = Lookup(kAsciiKeyRows, HighNibbles(v), LowNibbles(v), v);
+        const auto wide = static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
+        if (wide == 0) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), ascii);
+            o += 32;
+            i += 32;
+            continue;
+        }
+        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 1));
+        const __m256i lead_v = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(0xD0))),
+                                               _mm256_cmpeq_epi8(v, _mm256_set1_epi8(static_cast<char>(0xD1))));
+        // Index of a character in the block: six bits of its second byte, and
+        // 0x40 for 0xD1.
+        const __m256i index = _mm256_or_si256(_mm256_and_si256(next, _mm256_set1_epi8(0x3F)),
+                                              _mm256_and_si256(_mm256_slli_epi16(v, 6), _mm256_set1_epi8(0x40)));
+        const __m256i key = Lookup(kTwoByteKeyRows, HighNibbles(index), LowNibbles(index), zero);
+        const auto lead = static_cast<std::uint32_t>(_mm256_movemask_epi8(lead_v));
+        const auto cont = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(below, v)));
+        const auto cont_next = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(below, next)));
+        const auto no_key = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(key, zero)));
+        // Where the fast way stops: a lead without a continuation or without
+        // a row, a continuation without a lead, anything else above ASCII.
+        // The first such place begins a character.
+        const std::uint32_t stop = (lead & (~cont_next | no_key)) | (cont & ~(lead << 1)) | (wide & ~(lead | cont));
+        const std::uint32_t take = stop == 0 ? ~0u : (1u << std::countr_zero(stop)) - 1;
+        const std::uint32_t keep = ~cont & take;
+        const __m256i r = _mm256_blendv_epi8(ascii, key, lead_v);
+        const __m128i halves[2] = {_mm256_castsi256_si128(r), _mm256_extracti128_si256(r, 1)};
+        for (unsigned q = 0; q < 4; ++q) {
+            const unsigned mask = (keep >> (8 * q)) & 0xFFu;
+            __m128i pick = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kKeepBytes[mask].data()));
+            if (q & 1) pick = _mm_add_epi8(pick, _mm_set1_epi8(8));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(halves[q >> 1], pick));
+            o += std::popcount(mask);
+        }
+        if (stop == 0) {
+            i += 32 + (lead >> 31);  // the second byte of a character begun last was read as well
+            continue;
+        }
+        i += static_cast<std::size_t>(std::countr_zero(stop));
+        const std::size_t len = CyrillicToLatinStep(s + i, in.size() - i, false, o);
+        if (len == 0) break;  // a sequence that the end of the chunk cuts: the caller decides
+        i += len;
+    }
+    out = o;
+    return i;
+}
+#endif  // LAYOUT_AVX2_KERNELS
+
+void Convert1251(std::string_view in, ConversionDirection direction, char* out) {
+    const bool to_cyrillic = direction == ConversionDirection::LatinToCyrillic;
+    std::size_t done = 0;
+#if LAYOUT_AVX2_KERNELS
+    if (HaveAvx2())
+        done = to_cyrillic ? Convert1251Avx2(in, kKeyTo1251Rows, out) : Convert1251Avx2(in, k1251ToKeyRows, out);
+#endif
+    Convert1251(in.substr(done), to_cyrillic ? kKeyTo1251 : k1251ToKey, out + done);
+}
+
+// Needs 3 * in.size() + 1 bytes at `out`; returns the bytes written.
+std::size_t LatinToCyrillicUtf8Fast(std::string_view in, char* out) {
+    char* o = out;
+    std::size_t done = 0;
+#if LAYOUT_AVX2_KERNELS
+    if (HaveAvx2()) done = LatinToCyrillicUtf8Avx2(in, o);
+#endif
+    return static_cast<std::size_t>(o - out) + LatinToCyrillicUtf8(in.substr(done), o);
+}
+
 // Writes at most in.size() bytes. Stops early, unless `last`, at an
 // incomplete sequence at the end of `in`; returns the bytes consumed.
 std::size_t CyrillicToLatinUtf8(std::string_view in, bool last, std::string& out,
@@ -144,29 +503,12 @@ std::size_t CyrillicToLatinUtf8(std::string_view in, bool last, std::string& out
     const std::size_t n = in.size();
     char* o = out.data() + written;
     std::size_t i = 0;
+#if LAYOUT_AVX2_KERNELS
+    if (HaveAvx2()) i = CyrillicToLatinUtf8Avx2(in, o);
+#endif
     while (i < n) {
-        const unsigned char b = s[i];
-        if (b < 0x80) {
-            const unsigned char key = kAsciiToKey[b];
-            *o++ = static_cast<char>(key ? key : b);
-            ++i;
-            continue;
-        }
-        char32_t cp = 0;
-        bool incomplete = false;
-        const std::size_t len = SequenceAt(s + i, n - i, cp, incomplete);
-        if (incomplete && !last) break;
-        if (len == 0) {  // invalid, truncated, or a longer sequence: one byte at a time
-            *o++ = static_cast<char>(b);
-            ++i;
-            continue;
-        }
-        if (const unsigned char key = KeyFor(cp)) {
-            *o++ = static_cast<char>(key);
-        } else {
-            std::memcpy(o, s + i, len);
-            o += len;
-        }
+        const std::size_t len = CyrillicToLatinStep(s + i, n - i, last, o);
+        if (len == 0) break;
         i += len;
     }
     written = static_cast<std::size_t>(o - out.data());
@@ -180,13 +522,12 @@ std::size_t AppendConvertedLayout(std::string_view chunk, ConversionDirection di
     const std::size_t start = out.size();
     if (encoding == TextEncoding::Windows1251) {
         out.resize(start + chunk.size());
-        Convert1251(chunk, direction == ConversionDirection::LatinToCyrillic ? kKeyTo1251 : k1251ToKey,
-                    out.data() + start);
+        Convert1251(chunk, direction, out.data() + start);
         return 0;
     }
     if (direction == ConversionDirection::LatinToCyrillic) {
         out.resize(start + 3 * chunk.size() + 1);
-        out.resize(start + LatinToCyrillicUtf8(chunk, out.data() + start));
+        out.resize(start + LatinToCyrillicUtf8Fast(chunk, out.data() + start));
         return 0;
     }
     out.resize(start + chunk.size());
