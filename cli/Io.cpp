@@ -19,6 +19,12 @@ std::optional<FileId> RegularFileOf(const struct stat& st) {
 
 }  // namespace
 
+FdInput::FdInput(int fd, bool owned) : fd_(fd), owned_(owned) {
+    struct stat st {};
+    // Tell the system the file is read once, front to back, as cat does.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
 FdInput::~FdInput() {
     if (owned_) ::close(fd_);
 }
@@ -39,7 +45,6 @@ std::unique_ptr<FdInput> FdInput::Open(const std::string& path, int& error) {
         error = EISDIR;
         return nullptr;
     }
-    if (S_ISREG(st.st_mode)) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     return input;
 }
 

@@ -5,15 +5,19 @@
 #include <cstdint>
 #include <cstring>
 
+#include <atomic>
+
+#include "VectorKernels.h"
 #include "layout/LayoutTable.h"
 
-// The vector kernels use AVX2 where the processor has it, chosen at run time;
-// everywhere else, and for the ends of texts, the byte-at-a-time kernels run.
+// On x86-64 the vector kernels use AVX-512 (with VBMI2) or AVX2, whichever
+// the processor has, chosen at run time; everywhere else, and for the ends of
+// texts, the byte-at-a-time kernels run.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define LAYOUT_AVX2_KERNELS 1
+#define LAYOUT_X86_KERNELS 1
 #include <immintrin.h>
 #else
-#define LAYOUT_AVX2_KERNELS 0
+#define LAYOUT_X86_KERNELS 0
 #endif
 
 namespace layout {
@@ -102,7 +106,7 @@ constexpr std::array<std::uint32_t, 256> kKeyToUtf8 = MakeKeyToUtf8();
 
 // --- Maps for the vector kernels, derived from the maps above -----------------
 
-#if LAYOUT_AVX2_KERNELS
+#if LAYOUT_X86_KERNELS
 // A byte map cut into rows of 16 by the high nibble. Only the rows that differ
 // from the fallback (the byte itself, or 0) are kept: each costs a shuffle.
 struct NibbleRow {
@@ -238,7 +242,7 @@ constexpr std::array<std::array<unsigned char, 8>, 256> MakeKeepBytes() {
     return table;
 }
 constexpr auto kKeepBytes = MakeKeepBytes();
-#endif  // LAYOUT_AVX2_KERNELS
+#endif  // LAYOUT_X86_KERNELS
 
 // --- Kernels ------------------------------------------------------------------
 
@@ -264,7 +268,10 @@ constexpr bool IsContinuation(unsigned char b) { return (b & 0b1100'0000) == 0b1
 // Length of the well-formed two- or three-byte sequence starting at `s`, or 0
 // when it is not one. Sets `incomplete` when `s` holds only a well-formed
 // beginning of such a sequence. Longer sequences hold nothing on the table.
-std::size_t SequenceAt(const unsigned char* s, std::size_t avail, char32_t& cp, bool& incomplete) {
+// Inlined into each caller, so that each kind of sequence keeps its length
+// as a constant (it is called for every character of Cyrillic text).
+[[gnu::always_inline]] inline std::size_t SequenceAt(const unsigned char* s, std::size_t avail, char32_t& cp,
+                                                     bool& incomplete) {
     const unsigned char lead = s[0];
     if (lead >= 0xC2 && lead <= 0xDF) {
         if (avail < 2) { incomplete = true; return 0; }
@@ -290,7 +297,8 @@ std::size_t SequenceAt(const unsigned char* s, std::size_t avail, char32_t& cp, 
 // Writes at most as many bytes as it consumes and returns how many it
 // consumed, or 0 when `s` holds only the beginning of a sequence that more
 // input may complete and `last` is not set.
-inline std::size_t CyrillicToLatinStep(const unsigned char* s, std::size_t avail, bool last, char*& o) {
+[[gnu::always_inline]] inline std::size_t CyrillicToLatinStep(const unsigned char* s, std::size_t avail,
+                                                              bool last, char*& o) {
     const unsigned char b = s[0];
     if (b < 0x80) {
         const unsigned char key = kAsciiToKey[b];
@@ -314,19 +322,34 @@ inline std::size_t CyrillicToLatinStep(const unsigned char* s, std::size_t avail
     return len;
 }
 
-// The three kernels below convert what they can of `in` in blocks and return
-// how many bytes they consumed (and, for UTF-8, wrote through `o`); the
-// byte-at-a-time kernels above do the rest.
-#if LAYOUT_AVX2_KERNELS
-#define LAYOUT_AVX2 __attribute__((target("avx2")))
+// --- Choosing the kernels ---------------------------------------------------
 
-bool HaveAvx2() {
-    static const bool have = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return have;
+using detail::VectorKernels;
+
+VectorKernels Detect() {
+#if LAYOUT_X86_KERNELS
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
+        __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2"))
+        return VectorKernels::Avx512;
+    if (__builtin_cpu_supports("avx2")) return VectorKernels::Avx2;
+#endif
+    return VectorKernels::None;
 }
+
+std::atomic<VectorKernels> g_limit{VectorKernels::Avx512};
+
+VectorKernels Active() {
+    const VectorKernels available = detail::AvailableVectorKernels();
+    const VectorKernels limit = g_limit.load(std::memory_order_relaxed);
+    return limit < available ? limit : available;
+}
+
+// The kernels below convert what they can of `in` in blocks and return how
+// many bytes they consumed (and, for UTF-8, wrote through `out`); the
+// byte-at-a-time kernels above do the rest.
+#if LAYOUT_X86_KERNELS
+#define LAYOUT_AVX2 __attribute__((target("avx2")))
 
 LAYOUT_AVX2 inline __m256i HighNibbles(__m256i v) {
     return _mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x0F));
@@ -473,24 +496,149 @@ LAYOUT_AVX2 std::size_t CyrillicToLatinUtf8Avx2(std::string_view in, char*& out)
     out = o;
     return i;
 }
-#endif  // LAYOUT_AVX2_KERNELS
+
+// --- AVX-512 kernels: 64 bytes at a time --------------------------------------
+// vpermi2b looks a byte up in 128 entries at once, and vpcompressb squeezes
+// bytes out by a mask, so these need no nibble rows and no shuffle tables.
+#define LAYOUT_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi2,popcnt")))
+
+LAYOUT_AVX512 inline __m512i Load64(const unsigned char* p) { return _mm512_loadu_si512(p); }
+
+LAYOUT_AVX512 std::size_t Convert1251Avx512(std::string_view in, const ByteMap& map, char* out) {
+    const __m512i t0 = Load64(map.data()), t1 = Load64(map.data() + 64);
+    const __m512i t2 = Load64(map.data() + 128), t3 = Load64(map.data() + 192);
+    std::size_t i = 0;
+    for (; i + 64 <= in.size(); i += 64) {
+        const __m512i v = _mm512_loadu_si512(in.data() + i);
+        const __m512i low = _mm512_permutex2var_epi8(t0, v, t1);  // by the low seven bits
+        const __m512i high = _mm512_permutex2var_epi8(t2, v, t3);
+        _mm512_storeu_si512(out + i, _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), low, high));
+    }
+    return i;
+}
+
+// As the AVX2 kernel: packed lookup, unpacked into first and second bytes,
+// interleaved, unused second bytes squeezed out. A three-byte result (№)
+// ends the block: the bytes before it are written, it goes byte by byte,
+// and the next block starts after it.
+LAYOUT_AVX512 std::size_t LatinToCyrillicUtf8Avx512(std::string_view in, char*& out) {
+    const __m512i t0 = Load64(kKeyToPacked.data()), t1 = Load64(kKeyToPacked.data() + 64);
+    // Interleaving: byte 2k of the result is first[k], byte 2k+1 is second[k]
+    // (index 64 + k picks from the second operand).
+    alignas(64) std::array<unsigned char, 64> pair_low{}, pair_high{};
+    for (unsigned k = 0; k < 64; ++k) {
+        pair_low[k] = static_cast<unsigned char>((k & 1 ? 64 : 0) + k / 2);
+        pair_high[k] = static_cast<unsigned char>((k & 1 ? 64 : 0) + 32 + k / 2);
+    }
+    const __m512i interleave_low = Load64(pair_low.data()), interleave_high = Load64(pair_high.data());
+    constexpr std::uint64_t kEven = 0x5555'5555'5555'5555, kOdd = ~kEven;
+    char* o = out;
+    std::size_t i = 0;
+    while (i + 64 <= in.size()) {
+        const __m512i v = _mm512_loadu_si512(in.data() + i);
+        std::uint64_t three = 0;
+        for (unsigned char key : kThreeByteKeys)
+            three |= _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(key)));
+        const std::uint64_t take = three == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << std::countr_zero(three)) - 1;
+        const __mmask64 wide = _mm512_movepi8_mask(v);
+        const __m512i packed = _mm512_mask_blend_epi8(wide, _mm512_permutex2var_epi8(t0, v, t1), v);
+        const std::uint64_t two = _mm512_movepi8_mask(_mm512_andnot_si512(v, packed)) & take;
+        const __m512i lead = _mm512_or_si512(_mm512_set1_epi8(static_cast<char>(0xD0)),
+                                             _mm512_and_si512(_mm512_srli_epi16(packed, 6), _mm512_set1_epi8(1)));
+        const __m512i first = _mm512_mask_blend_epi8(two, packed, lead);
+        const __m512i second = _mm512_maskz_mov_epi8(two, _mm512_and_si512(packed, _mm512_set1_epi8(static_cast<char>(0xBF))));
+        const __m512i low = _mm512_permutex2var_epi8(first, interleave_low, second);
+        const __m512i high = _mm512_permutex2var_epi8(first, interleave_high, second);
+        const std::uint64_t keep_low = _pdep_u64(take & 0xFFFF'FFFFu, kEven) | _pdep_u64(two & 0xFFFF'FFFFu, kOdd);
+        const std::uint64_t keep_high = _pdep_u64(take >> 32, kEven) | _pdep_u64(two >> 32, kOdd);
+        _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(keep_low, low));
+        o += std::popcount(keep_low);
+        _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(keep_high, high));
+        o += std::popcount(keep_high);
+        if (three == 0) {
+            i += 64;
+            continue;
+        }
+        i += static_cast<std::size_t>(std::countr_zero(three));
+        o += LatinToCyrillicUtf8(in.substr(i, 1), o);
+        ++i;
+    }
+    out = o;
+    return i;
+}
+
+// As the AVX2 kernel, 64 bytes (plus one to see ahead) at a time.
+LAYOUT_AVX512 std::size_t CyrillicToLatinUtf8Avx512(std::string_view in, char*& out) {
+    const auto* s = reinterpret_cast<const unsigned char*>(in.data());
+    const __m512i a0 = Load64(kAsciiToKeyOrSelf.data()), a1 = Load64(kAsciiToKeyOrSelf.data() + 64);
+    const __m512i k0 = Load64(kTwoByteKey.data()), k1 = Load64(kTwoByteKey.data() + 64);
+    const __m512i below = _mm512_set1_epi8(-64);  // 0x80..0xBF are the bytes below -64 as signed
+    char* o = out;
+    std::size_t i = 0;
+    while (i + 65 <= in.size()) {
+        const __m512i v = _mm512_loadu_si512(s + i);
+        const __m512i ascii = _mm512_permutex2var_epi8(a0, v, a1);  // right where v is ASCII
+        const __mmask64 wide = _mm512_movepi8_mask(v);
+        if (wide == 0) {
+            _mm512_storeu_si512(o, ascii);
+            o += 64;
+            i += 64;
+            continue;
+        }
+        const __m512i next = _mm512_loadu_si512(s + i + 1);
+        const __mmask64 lead = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(0xD0))) |
+                               _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(0xD1)));
+        const __mmask64 cont = _mm512_cmplt_epi8_mask(v, below);
+        const __mmask64 cont_next = _mm512_cmplt_epi8_mask(next, below);
+        const __m512i index = _mm512_or_si512(_mm512_and_si512(next, _mm512_set1_epi8(0x3F)),
+                                              _mm512_and_si512(_mm512_slli_epi16(v, 6), _mm512_set1_epi8(0x40)));
+        const __m512i key = _mm512_permutex2var_epi8(k0, index, k1);
+        const __mmask64 no_key = _mm512_testn_epi8_mask(key, key);
+        const std::uint64_t stop = (lead & (~cont_next | no_key)) | (cont & ~(lead << 1)) | (wide & ~(lead | cont));
+        const std::uint64_t take = stop == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << std::countr_zero(stop)) - 1;
+        const std::uint64_t keep = ~cont & take;
+        _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(keep, _mm512_mask_blend_epi8(lead, ascii, key)));
+        o += std::popcount(keep);
+        if (stop == 0) {
+            i += 64 + (lead >> 63);  // the second byte of a character begun last was read as well
+            continue;
+        }
+        i += static_cast<std::size_t>(std::countr_zero(stop));
+        const std::size_t len = CyrillicToLatinStep(s + i, in.size() - i, false, o);
+        if (len == 0) break;  // a sequence that the end of the chunk cuts: the caller decides
+        i += len;
+    }
+    out = o;
+    return i;
+}
+#endif  // LAYOUT_X86_KERNELS
 
 void Convert1251(std::string_view in, ConversionDirection direction, char* out) {
     const bool to_cyrillic = direction == ConversionDirection::LatinToCyrillic;
+    const ByteMap& map = to_cyrillic ? kKeyTo1251 : k1251ToKey;
     std::size_t done = 0;
-#if LAYOUT_AVX2_KERNELS
-    if (HaveAvx2())
-        done = to_cyrillic ? Convert1251Avx2(in, kKeyTo1251Rows, out) : Convert1251Avx2(in, k1251ToKeyRows, out);
+#if LAYOUT_X86_KERNELS
+    switch (Active()) {
+        case VectorKernels::Avx512: done = Convert1251Avx512(in, map, out); break;
+        case VectorKernels::Avx2:
+            done = to_cyrillic ? Convert1251Avx2(in, kKeyTo1251Rows, out) : Convert1251Avx2(in, k1251ToKeyRows, out);
+            break;
+        case VectorKernels::None: break;
+    }
 #endif
-    Convert1251(in.substr(done), to_cyrillic ? kKeyTo1251 : k1251ToKey, out + done);
+    Convert1251(in.substr(done), map, out + done);
 }
 
 // Needs 3 * in.size() + 1 bytes at `out`; returns the bytes written.
 std::size_t LatinToCyrillicUtf8Fast(std::string_view in, char* out) {
     char* o = out;
     std::size_t done = 0;
-#if LAYOUT_AVX2_KERNELS
-    if (HaveAvx2()) done = LatinToCyrillicUtf8Avx2(in, o);
+#if LAYOUT_X86_KERNELS
+    switch (Active()) {
+        case VectorKernels::Avx512: done = LatinToCyrillicUtf8Avx512(in, o); break;
+        case VectorKernels::Avx2: done = LatinToCyrillicUtf8Avx2(in, o); break;
+        case VectorKernels::None: break;
+    }
 #endif
     return static_cast<std::size_t>(o - out) + LatinToCyrillicUtf8(in.substr(done), o);
 }
@@ -501,11 +649,16 @@ std::size_t CyrillicToLatinUtf8(std::string_view in, bool last, std::string& out
                                 std::size_t& written) {
     const auto* s = reinterpret_cast<const unsigned char*>(in.data());
     const std::size_t n = in.size();
-    char* o = out.data() + written;
+    char* vector_out = out.data() + written;  // kept apart from `o`, whose address stays private
     std::size_t i = 0;
-#if LAYOUT_AVX2_KERNELS
-    if (HaveAvx2()) i = CyrillicToLatinUtf8Avx2(in, o);
+#if LAYOUT_X86_KERNELS
+    switch (Active()) {
+        case VectorKernels::Avx512: i = CyrillicToLatinUtf8Avx512(in, vector_out); break;
+        case VectorKernels::Avx2: i = CyrillicToLatinUtf8Avx2(in, vector_out); break;
+        case VectorKernels::None: break;
+    }
 #endif
+    char* o = vector_out;
     while (i < n) {
         const std::size_t len = CyrillicToLatinStep(s + i, n - i, last, o);
         if (len == 0) break;
@@ -555,5 +708,16 @@ std::u16string ConvertLayout(std::u16string_view text, ConversionDirection direc
     }
     return out;
 }
+
+namespace detail {
+
+VectorKernels AvailableVectorKernels() {
+    static const VectorKernels available = Detect();
+    return available;
+}
+
+VectorKernels LimitVectorKernels(VectorKernels limit) { return g_limit.exchange(limit); }
+
+}  // namespace detail
 
 }  // namespace layout

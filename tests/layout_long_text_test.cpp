@@ -2,7 +2,8 @@
 // plain reference written here: one character at a time, straight from the
 // table's rows, with a UTF-8 decoder of its own. Lengths sit around the
 // block edges, and single bytes are changed at every position to reach the
-// slow paths from every place in a block.
+// slow paths from every place in a block. Each test runs once for every kind
+// of vector kernel this processor has, and once byte at a time.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -14,6 +15,7 @@
 
 #include "layout/ConvertLayout.h"
 #include "layout/LayoutTable.h"
+#include "VectorKernels.h"
 
 namespace {
 
@@ -147,9 +149,55 @@ const std::vector<std::string> kLatinAtoms = {"g", "h", "b", "d", "t", "n", "`",
 const std::vector<std::string> kOddAtoms = {"\xD0\x80", "\xD1\x90", "\xD1\xBF", "ї", "é", "—", "€", "😀",
                                             "\xD0", "\xD1", "\x80", "\xBF", "\xE2\x84", "\xFF", "\xC0\xAF"};
 
-TEST(ConvertLayoutLongText, LengthsAroundBlockEdges) {
+using layout::detail::VectorKernels;
+
+const char* ParamName(VectorKernels kind) {
+    switch (kind) {
+        case VectorKernels::None: return "ByteAtATime";
+        case VectorKernels::Avx2: return "Avx2";
+        case VectorKernels::Avx512: return "Avx512";
+    }
+    return "Unknown";
+}
+
+const char* Name(VectorKernels kind) {
+    switch (kind) {
+        case VectorKernels::None: return "byte at a time";
+        case VectorKernels::Avx2: return "AVX2";
+        case VectorKernels::Avx512: return "AVX-512";
+    }
+    return "?";
+}
+
+}  // namespace
+
+namespace layout::detail {
+void PrintTo(VectorKernels kind, std::ostream* os) { *os << Name(kind); }
+}  // namespace layout::detail
+
+namespace {
+
+// Runs the test body once for each kind of kernel up to the widest there is.
+class ConvertLayoutLongText : public ::testing::TestWithParam<VectorKernels> {
+protected:
+    void SetUp() override {
+        if (GetParam() > layout::detail::AvailableVectorKernels())
+            GTEST_SKIP() << "this processor has no " << Name(GetParam());
+        previous_ = layout::detail::LimitVectorKernels(GetParam());
+    }
+    void TearDown() override { layout::detail::LimitVectorKernels(previous_); }
+
+private:
+    VectorKernels previous_ = VectorKernels::Avx512;
+};
+
+INSTANTIATE_TEST_SUITE_P(Kernels, ConvertLayoutLongText,
+                         ::testing::Values(VectorKernels::None, VectorKernels::Avx2, VectorKernels::Avx512),
+                         [](const auto& kind) { return std::string(ParamName(kind.param)); });
+
+TEST_P(ConvertLayoutLongText, LengthsAroundBlockEdges) {
     std::mt19937 rng(1215);
-    const std::size_t lengths[] = {31, 32, 33, 34, 63, 64, 65, 66, 95, 96, 97, 127, 128, 129, 1000, 4099};
+    const std::size_t lengths[] = {31, 32, 33, 34, 63, 64, 65, 66, 95, 96, 97, 127, 128, 129, 130, 1000, 4099};
     std::vector<std::string> mixed = kCyrillicAtoms;
     mixed.insert(mixed.end(), kLatinAtoms.begin(), kLatinAtoms.end());
     mixed.insert(mixed.end(), kOddAtoms.begin(), kOddAtoms.end());
@@ -161,7 +209,7 @@ TEST(ConvertLayoutLongText, LengthsAroundBlockEdges) {
     }
 }
 
-TEST(ConvertLayoutLongText, EveryByteAtEveryPosition) {
+TEST_P(ConvertLayoutLongText, EveryByteAtEveryPosition) {
     std::mt19937 rng(7);
     for (const auto* atoms : {&kCyrillicAtoms, &kLatinAtoms}) {
         const std::string base = Join(*atoms, rng, 100);
@@ -177,13 +225,13 @@ TEST(ConvertLayoutLongText, EveryByteAtEveryPosition) {
     }
 }
 
-TEST(ConvertLayoutLongText, EveryTwoByteCharacterAtEveryPlaceInABlock) {
+TEST_P(ConvertLayoutLongText, EveryTwoByteCharacterAtEveryPlaceInABlock) {
     std::mt19937 rng(3);
     const std::string base = Join(kCyrillicAtoms, rng, 80);
     for (int lead = 0xC2; lead <= 0xDF; ++lead) {
         for (int second = 0x80; second <= 0xBF; ++second) {
             const std::string ch{static_cast<char>(lead), static_cast<char>(second)};
-            for (std::size_t at : {0u, 1u, 15u, 16u, 30u, 31u, 32u, 33u, 47u}) {
+            for (std::size_t at : {0u, 1u, 15u, 16u, 30u, 31u, 32u, 33u, 47u, 62u, 63u, 64u, 65u}) {
                 std::string text = base.substr(0, at) + ch + base.substr(at);
                 EXPECT_TRUE(MatchesReference(text, kToLat, TextEncoding::Utf8)) << "at " << at;
             }

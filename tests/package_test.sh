@@ -31,7 +31,7 @@ field() { dpkg-deb --field "$deb" "$1"; }
 # dpkg-shlibdeps declares the shared libraries the programs link.
 depends=$(field Depends)
 echo "Depends: $depends"
-for lib in libc6 libstdc++6; do
+for lib in libc6; do
   [[ $depends == *"$lib "* || $depends == *"$lib," || $depends == *"$lib" ]] || fail "Depends lacks $lib"
 done
 

@@ -46,7 +46,7 @@ public:
 // A file descriptor to read; closes it at the end only when it owns it.
 class FdInput final : public Input {
 public:
-    explicit FdInput(int fd, bool owned = false) : fd_(fd), owned_(owned) {}
+    explicit FdInput(int fd, bool owned = false);
     ~FdInput() override;
     FdInput(const FdInput&) = delete;
     FdInput& operator=(const FdInput&) = delete;
