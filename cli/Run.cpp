@@ -1,6 +1,8 @@
 #include "cli/Run.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <istream>
@@ -67,7 +69,7 @@ void ReportWriteError(std::ostream& err, int error) {
 
 enum class Outcome { Done, ReadFailed, WriteFailed };
 
-// Reads `input` to its end in chunks, converting each into `output`. The two
+// Reads `input` to its end in chunks, converting each into `output`. The
 // buffers live across inputs, so that after the first chunk nothing is
 // allocated.
 class Pump {
@@ -75,26 +77,40 @@ public:
     explicit Pump(ChunkConverter convert) : convert_(std::move(convert)) {}
 
     Outcome Run(Input& input, Output& output, int& error) {
-        std::size_t kept = 0;  // bytes the converter left at the front of in_
+        carry_.clear();
         for (;;) {
-            if (in_.size() < kept + kChunkSize) in_.resize(kept + kChunkSize);
-            const std::ptrdiff_t n = input.Read(in_.data() + kept, kChunkSize, error);
+            char* const area = ReadArea(carry_.size());
+            char* const start = area - carry_.size();
+            std::memcpy(start, carry_.data(), carry_.size());
+            const std::ptrdiff_t n = input.Read(area, kChunkSize, error);
             // A read error still converts what came before it, the bytes
             // held back included, so nothing read is lost.
             const bool last = n <= 0;
-            const std::size_t have = kept + (n > 0 ? static_cast<std::size_t>(n) : 0);
+            const std::size_t have = carry_.size() + (n > 0 ? static_cast<std::size_t>(n) : 0);
             out_.clear();
-            const std::size_t left = convert_(std::string_view(in_.data(), have), last, out_);
+            const std::size_t left = convert_(std::string_view(start, have), last, out_);
             if (!out_.empty() && !output.Write(out_, error)) return Outcome::WriteFailed;
             if (last) return n < 0 ? Outcome::ReadFailed : Outcome::Done;
-            std::memmove(in_.data(), in_.data() + (have - left), left);
-            kept = left;
+            carry_.assign(start + (have - left), left);
         }
     }
 
 private:
+    static constexpr std::size_t kPage = 4096;
+
+    // Where the next chunk is read to: on a page boundary, which the system
+    // copies to markedly faster, with room for `front` held-back bytes
+    // before it.
+    char* ReadArea(std::size_t front) {
+        const std::size_t room = std::max<std::size_t>(1, (front + kPage - 1) / kPage) * kPage;
+        if (buffer_.size() < room + kChunkSize + kPage) buffer_.resize(room + kChunkSize + kPage);
+        const auto first = reinterpret_cast<std::uintptr_t>(buffer_.data()) + room;
+        return reinterpret_cast<char*>((first + kPage - 1) & ~std::uintptr_t{kPage - 1});
+    }
+
     ChunkConverter convert_;
-    std::vector<char> in_;
+    std::vector<char> buffer_;
+    std::string carry_;  // bytes the converter held back for the next chunk
     std::string out_;
 };
 

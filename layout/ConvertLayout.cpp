@@ -104,6 +104,29 @@ constexpr std::array<std::uint32_t, 256> MakeKeyToUtf8() {
 }
 constexpr std::array<std::uint32_t, 256> kKeyToUtf8 = MakeKeyToUtf8();
 
+constexpr bool AtMostThreeBytes() {
+    for (std::uint32_t utf8 : kKeyToUtf8)
+        if ((utf8 >> 24) > 3) return false;
+    return true;
+}
+static_assert(AtMostThreeBytes(), "a key whose character takes more than three bytes");
+
+// Room the LatinToCyrillic UTF-8 kernels need for `in`: two bytes a byte,
+// a third for each key whose result takes three (rare: № alone), and three
+// for the byte-at-a-time kernel's four-byte stores. Kept tight because
+// std::string zero-fills whatever room it is asked for.
+std::size_t Utf8Room(std::string_view in) {
+    std::size_t room = 2 * in.size() + 3;
+    for (std::size_t b = 0; b < kKeyToUtf8.size(); ++b) {
+        if ((kKeyToUtf8[b] >> 24) != 3) continue;
+        for (const char* p = in.data(), *end = p + in.size();
+             (p = static_cast<const char*>(std::memchr(p, static_cast<int>(b), static_cast<std::size_t>(end - p))));
+             ++p)
+            ++room;
+    }
+    return room;
+}
+
 // --- Maps for the vector kernels, derived from the maps above -----------------
 
 #if LAYOUT_X86_KERNELS
@@ -252,7 +275,7 @@ void Convert1251(std::string_view in, const ByteMap& map, char* out) {
 }
 
 // Every output sequence is at most three bytes; the kernel stores four at a
-// time, so `out` needs 3 * in.size() + 1 bytes. Returns the bytes written.
+// time, so `out` needs Utf8Room(in) bytes. Returns the bytes written.
 std::size_t LatinToCyrillicUtf8(std::string_view in, char* out) {
     char* o = out;
     for (char c : in) {
@@ -629,7 +652,7 @@ void Convert1251(std::string_view in, ConversionDirection direction, char* out) 
     Convert1251(in.substr(done), map, out + done);
 }
 
-// Needs 3 * in.size() + 1 bytes at `out`; returns the bytes written.
+// Needs Utf8Room(in) bytes at `out`; returns the bytes written.
 std::size_t LatinToCyrillicUtf8Fast(std::string_view in, char* out) {
     char* o = out;
     std::size_t done = 0;
@@ -679,7 +702,7 @@ std::size_t AppendConvertedLayout(std::string_view chunk, ConversionDirection di
         return 0;
     }
     if (direction == ConversionDirection::LatinToCyrillic) {
-        out.resize(start + 3 * chunk.size() + 1);
+        out.resize(start + Utf8Room(chunk));
         out.resize(start + LatinToCyrillicUtf8Fast(chunk, out.data() + start));
         return 0;
     }
