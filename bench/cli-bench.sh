@@ -5,18 +5,19 @@
 #
 # Every tool's output is checked against the known answer before it is
 # timed. Times are hyperfine medians, each also given as a multiple of cat's
-# median in the same hyperfine run; peak memory is /usr/bin/time -v on a
-# 1 GiB input. Prints a Markdown table; see bench/README.md.
+# median measured in the same rounds; peak memory is /usr/bin/time -v on a
+# 1 GiB input. Prints Markdown tables; see bench/README.md.
 #
 # Usage: bench/cli-bench.sh          (builds the release preset first)
 # Environment: BENCH_DIR (scratch folder, default /tmp/tavrimo-bench),
-#              SIZE_MIB (default 64), MAX_RUNS (default 20),
+#              SIZE_MIB (default 64), ROUNDS (default 6), ROUND_RUNS (default 10),
 #              MEMORY_GIB (default 1; 0 skips the memory runs).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=${BENCH_DIR:-${TMPDIR:-/tmp}/tavrimo-bench}
 size_mib=${SIZE_MIB:-64}
-max_runs=${MAX_RUNS:-20}
+rounds=${ROUNDS:-6}
+round_runs=${ROUND_RUNS:-10}
 memory_gib=${MEMORY_GIB:-1}
 
 for tool in hyperfine python3 perl sed tr /usr/bin/time; do
@@ -144,40 +145,50 @@ echo "# tavrimo-fix beside other filters"
 echo
 echo "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(nproc) cores; $(uname -sr);"
 echo "$(cat --version | head -1), $(sed --version | head -1), perl $(perl -e 'print $^V'), $(python3 --version)."
-echo "Inputs of $size_mib MiB each, read from the page cache, output to /dev/null; hyperfine medians"
-echo "(up to $max_runs runs, at least 3 s a command)."
+echo "Inputs of $size_mib MiB each, read from the page cache, output to /dev/null. Tools that take"
+echo "under half a second run in $rounds rounds of $round_runs runs each, the rounds taking turns with"
+echo "cat so that a change in the machine's load falls on all of them; slower ones run 3 times."
+echo "Medians of all runs; × cat is the median over cat's median."
 failed=0
 for c in "${cases[@]}"; do
   IFS='|' read -r title in dir enc expect <<<"$c"
   export in
   bytes=$(stat -c %s "$in")
-  names=() cmds=()
+  fast=() slow=()
   while IFS='|' read -r name cmd; do
     # Correct first: the tool's output must be the expected file, byte for byte.
+    started=$(date +%s%N)
     if [[ $name != cat ]] && ! (eval "$cmd" | cmp -s - "$expect"); then
       echo "WRONG OUTPUT: $name on $title" >&2
       failed=1
       continue
     fi
-    names+=("$name") cmds+=("$cmd > /dev/null")
+    took_ms=$((($(date +%s%N) - started) / 1000000))
+    if ((took_ms < 500)); then fast+=(-n "$name" "$cmd > /dev/null"); else slow+=(-n "$name" "$cmd > /dev/null"); fi
   done < <(commands "$dir" "$enc")
-  args=()
-  for k in "${!names[@]}"; do args+=(-n "${names[$k]}" "${cmds[$k]}"); done
-  hyperfine --warmup 1 --min-runs 3 --max-runs "$max_runs" --style none \
-    --export-json "bench.json" "${args[@]}" >/dev/null
+  rm -f round-*.json
+  for r in $(seq 1 "$rounds"); do
+    hyperfine --warmup 2 --runs "$round_runs" --style none --export-json "round-$r.json" "${fast[@]}" >/dev/null
+  done
+  if ((${#slow[@]})); then
+    hyperfine --warmup 1 --runs 3 --style none --export-json "round-slow.json" "${slow[@]}" >/dev/null
+  fi
   echo
   echo "## $title ($(awk "BEGIN{printf \"%.1f\", $bytes/1048576}") MiB)"
   echo
-  python3 - "$bytes" <<'PY'
-import json, sys
+  python3 - "$bytes" round-*.json <<'PY'
+import json, statistics, sys
 size = int(sys.argv[1])
-results = json.load(open("bench.json"))["results"]
-cat = next(r for r in results if r["command"] == "cat")["median"]
+times = {}
+for path in sys.argv[2:]:
+    for r in json.load(open(path))["results"]:
+        times.setdefault(r["command"], []).extend(r["times"])
+cat = statistics.median(times["cat"])
 print("| tool | median | MiB/s | × cat | runs |")
 print("|---|---:|---:|---:|---:|")
-for r in results:
-    m = r["median"]
-    print(f"| {r['command']} | {m * 1000:.1f} ms | {size / 1048576 / m:,.0f} | {m / cat:.2f} | {len(r['times'])} |")
+for name, t in times.items():
+    m = statistics.median(t)
+    print(f"| {name} | {m * 1000:.1f} ms | {size / 1048576 / m:,.0f} | {m / cat:.2f} | {len(t)} |")
 PY
 done
 

@@ -565,7 +565,7 @@ LAYOUT_AVX512 std::size_t LatinToCyrillicUtf8Avx512(std::string_view in, char*& 
         const std::uint64_t take = three == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << std::countr_zero(three)) - 1;
         const __mmask64 wide = _mm512_movepi8_mask(v);
         const __m512i packed = _mm512_mask_blend_epi8(wide, _mm512_permutex2var_epi8(t0, v, t1), v);
-        const std::uint64_t two = _mm512_movepi8_mask(_mm512_andnot_si512(v, packed)) & take;
+        const std::uint64_t two = _mm512_movepi8_mask(packed) & ~wide & take;  // bit 7 in packed, not in v
         const __m512i lead = _mm512_or_si512(_mm512_set1_epi8(static_cast<char>(0xD0)),
                                              _mm512_and_si512(_mm512_srli_epi16(packed, 6), _mm512_set1_epi8(1)));
         const __m512i first = _mm512_mask_blend_epi8(two, packed, lead);

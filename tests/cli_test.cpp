@@ -194,6 +194,8 @@ const Case kCases[] = {
      std::string("tavrimo-fix: unrecognized option '--bogus'\n") + kHint, 2},
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class CliCase : public ::testing::TestWithParam<Case> {};
 
 TEST_P(CliCase, WritesExactlyAndReturnsTheStatus) {
