@@ -128,6 +128,9 @@ cases=(
 commands() {
   local dir=$1 enc=$2
   echo "cat|cat < \$in"
+  # The same reads and writes of 64 KiB as tavrimo-fix, without converting:
+  # how much of the gap to cat (which reads 128 KiB at a time) is that.
+  echo "dd bs=64K|dd bs=64K status=none < \$in"
   echo "tavrimo-fix|$fix -$dir -e $enc < \$in"
   if [[ $enc == cp1251 ]]; then
     echo "tr|LC_ALL=C tr \"\$(sed -n 1p tr-$dir.cp1251)\" \"\$(sed -n 2p tr-$dir.cp1251)\" < \$in"
@@ -158,7 +161,7 @@ for c in "${cases[@]}"; do
   while IFS='|' read -r name cmd; do
     # Correct first: the tool's output must be the expected file, byte for byte.
     started=$(date +%s%N)
-    if [[ $name != cat ]] && ! (eval "$cmd" | cmp -s - "$expect"); then
+    if [[ $name != cat && $name != dd* ]] && ! (eval "$cmd" | cmp -s - "$expect"); then
       echo "WRONG OUTPUT: $name on $title" >&2
       failed=1
       continue
