@@ -8,6 +8,7 @@
 #include <istream>
 #include <ostream>
 #include <string_view>
+#include <utility>
 
 #include "cli/Options.h"
 #include "layout/ConvertLayout.h"
