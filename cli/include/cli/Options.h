@@ -1,0 +1,40 @@
+// The command line of tavrimo-fix, parsed into what a run needs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "layout/ConvertLayout.h"
+
+namespace cli {
+
+// What is done to the text; each mode has its own option.
+enum class Mode {
+    LatinToCyrillic,  // -c, the default: "ghbdtn" -> "привет"
+    CyrillicToLatin,  // -l: "руддщ" -> "hello"
+    Auto,             // -a: the direction chosen word by word
+};
+
+struct Options {
+    Mode mode = Mode::LatinToCyrillic;
+    layout::TextEncoding encoding = layout::TextEncoding::Utf8;  // input and output alike
+    bool help = false;
+    bool version = false;
+    std::vector<std::string> files;  // in order; "-" is standard input; none means standard input
+};
+
+struct ParseResult {
+    Options options;
+    std::string error;  // why the command line is wrong, without the program's name; empty when valid
+};
+
+// Parses the arguments that follow the program's name, with getopt_long:
+// options and FILEs may be mixed, and "--" ends the options. Uses getopt's
+// global state, so one parse at a time.
+ParseResult ParseOptions(const std::vector<std::string>& args);
+
+// What --help and --version print.
+std::string HelpText();
+std::string VersionText();
+
+}  // namespace cli

@@ -1,0 +1,34 @@
+// tavrimo-fix as a function: parses the arguments, converts each FILE (or
+// standard input) to the output in chunks, reports errors, and returns the
+// exit status. main() is a thin shell over it.
+#pragma once
+
+#include <cstddef>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "cli/Io.h"
+
+namespace cli {
+
+// Exit statuses, as --help and the manual page give them.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFileError = 1;   // a FILE could not be read, or the output not written
+inline constexpr int kExitUsageError = 2;  // the command line was wrong
+
+// Bytes asked of the input at a time. Memory stays a few of these whatever
+// the input's size.
+inline constexpr std::size_t kChunkSize = 64 * 1024;
+
+// `args` are the arguments after the program's name. FILEs are opened with
+// open(2); "-" and no FILE at all mean `in`. Messages go to `err`, one line
+// each. A closed pipe downstream (EPIPE) ends the run at once with status 1
+// and no message.
+int Run(const std::vector<std::string>& args, Input& in, Output& out, std::ostream& err);
+
+// The same over standard streams; `out` is flushed before returning.
+int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+        std::ostream& err);
+
+}  // namespace cli

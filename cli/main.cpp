@@ -1,0 +1,24 @@
+// tavrimo-fix: converts files or standard input between the US and Russian
+// keyboard layouts. Everything but the process's own descriptors is in run().
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/Run.h"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    cli::FdInput in(STDIN_FILENO);
+    cli::FdOutput out(STDOUT_FILENO);
+    int status = cli::Run(args, in, out, std::cerr);
+    // Some file systems report a failed write only when the file is closed.
+    if (::close(STDOUT_FILENO) != 0 && errno != EBADF) {
+        std::cerr << "tavrimo-fix: error writing standard output: " << std::strerror(errno) << '\n';
+        if (status == cli::kExitOk) status = cli::kExitFileError;
+    }
+    return status;
+}

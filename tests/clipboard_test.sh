@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The clipboard shortcut of the README, end to end on a real X server: text
+# typed on the wrong layout goes onto the clipboard, the pipeline repairs it
+# there, and reading the clipboard back gives the repaired text.
+# Usage: clipboard_test.sh PATH-TO-tavrimo-fix
+set -euo pipefail
+fix=$(realpath "$1")
+for tool in Xvfb xclip; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing (see tools/debian-packages.txt)"; exit 1; }
+done
+
+scratch=$(mktemp -d)
+xvfb_pid=""
+cleanup() {
+  # xclip -i stays behind to serve the selection; it ends with the server.
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# The server picks a free display itself and writes its number when ready.
+Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 1 100); do
+  [[ -s $scratch/display ]] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || { cat "$scratch/xvfb.log"; exit 1; }
+  sleep 0.1
+done
+[[ -s $scratch/display ]] || { echo "Xvfb did not start"; cat "$scratch/xvfb.log"; exit 1; }
+export DISPLAY=":$(head -n1 "$scratch/display")"
+
+# xclip -i returns before its background copy owns the selection, so a read
+# just after it may still see the old text: wait (up to 5 s) for the text we
+# expect, and show what was there when it never came.
+wait_for() {  # wait_for TEXT
+  local got
+  for _ in $(seq 1 50); do
+    got=$(xclip -o -selection clipboard 2>/dev/null || true)
+    [[ $got == "$1" ]] && return 0
+    sleep 0.1
+  done
+  echo "FAIL: the clipboard holds '$got', wanted '$1'"
+  exit 1
+}
+
+check() {  # check TYPED WANTED [OPTION...]
+  local typed=$1 wanted=$2
+  shift 2
+  printf '%s' "$typed" | xclip -i -selection clipboard
+  wait_for "$typed"
+  # The pipeline as a keyboard shortcut runs it, through sh -c.
+  sh -c "xclip -o -selection clipboard | '$fix' $* | xclip -i -selection clipboard"
+  wait_for "$wanted"
+}
+check ghbdtn привет
+check 'Ghbdtn? Rfr ltkf&' 'Привет, Как дела?'
+check 'руддщб цщкдв' 'hello, world' -l
+echo "all passed on $DISPLAY"
