@@ -145,7 +145,8 @@ With no FILE, or when FILE is -, read standard input.
 
   -c, --to-cyrillic    Latin keys to Cyrillic: ghbdtn -> привет (the default)
   -l, --to-latin       Cyrillic to Latin keys: руддщ -> hello
-  -a, --auto           choose the direction word by word (not available yet)
+  -a, --auto           find, word by word, what was typed on the wrong
+                       layout, in either direction, and convert just that
   -e, --encoding=ENC   read and write ENC: utf-8 (the default) or cp1251,
                        also called windows-1251
   -h, --help           display this help and exit

@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <istream>
 #include <ostream>
 #include <string_view>
 #include <utility>
 
 #include "cli/Options.h"
+#include "layout/AutoLayout.h"
 #include "layout/ConvertLayout.h"
 
 namespace cli {
@@ -38,7 +40,16 @@ ChunkConverter ConverterFor(Mode mode, TextEncoding encoding) {
     switch (mode) {
         case Mode::LatinToCyrillic: return fixed(ConversionDirection::LatinToCyrillic);
         case Mode::CyrillicToLatin: return fixed(ConversionDirection::CyrillicToLatin);
-        case Mode::Auto: return {};
+        case Mode::Auto: {
+            // The converter holds back the words it has not decided yet
+            // itself, so nothing is left over for the pump to carry.
+            auto converter = std::make_shared<layout::AutoLayoutConverter>(encoding);
+            return [converter](std::string_view chunk, bool last, std::string& out) -> std::size_t {
+                converter->Append(chunk, out);
+                if (last) converter->Finish(out);  // and ready for the next file
+                return 0;
+            };
+        }
     }
     return {};
 }
@@ -136,12 +147,6 @@ int Run(const std::vector<std::string>& args, Input& in, Output& out, std::ostre
     if (options.version) return WriteText(VersionText(), out, err);
 
     ChunkConverter convert = ConverterFor(options.mode, options.encoding);
-    if (!convert) {
-        err << kPrefix << "the automatic mode (-a, --auto) is not available yet; "
-            << "choose -c (to Cyrillic) or -l (to Latin)\n"
-            << kHint;
-        return kExitUsageError;
-    }
 
     const std::vector<std::string> stdin_only{"-"};
     const std::vector<std::string>& files = options.files.empty() ? stdin_only : options.files;

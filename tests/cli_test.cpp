@@ -22,6 +22,7 @@
 
 #include "cli/Io.h"
 #include "cli/Run.h"
+#include "layout/AutoLayout.h"
 #include "layout/ConvertLayout.h"
 
 namespace {
@@ -127,6 +128,12 @@ const Case kCases[] = {
     // Directions and encodings.
     {"default is to Cyrillic", {}, "Ghbdtn? Rfr ltkf&\n", "Привет, Как дела?\n", "", 0},
     {"-c", {"-c"}, "ghbdtn", "привет", "", 0},
+    {"--auto repairs each word its own way", {"--auto"}, "Ghbdtn? Я купил ноутбук, руддщ\r\n",
+     "Привет, Я купил ноутбук, hello\r\n", "", 0},
+    {"-a leaves correct text alone", {"-a"}, "Привет, мир! Hello, world!\n", "Привет, мир! Hello, world!\n", "", 0},
+    {"-a on Windows-1251", {"-a", "-e", "cp1251"}, "Ghbdtn? \xC8\xE2\xE0\xED", "\xCF\xF0\xE8\xE2\xE5\xF2, \xC8\xE2\xE0\xED",
+     "", 0},
+    {"-a on files, each on its own", {"-a", "@latin.txt", "@cyrillic.txt"}, "", "привет\nhello\n", "", 0},
     {"--to-cyrillic", {"--to-cyrillic"}, "ghbdtn", "привет", "", 0},
     {"-l", {"-l"}, "руддщб цщкдв", "hello, world", "", 0},
     {"--to-latin", {"--to-latin"}, "руддщ", "hello", "", 0},
@@ -180,9 +187,6 @@ const Case kCases[] = {
      std::string("tavrimo-fix: unknown encoding 'koi8-r'; use utf-8 or cp1251 (windows-1251)\n") + kHint, 2},
     {"two directions", {"-c", "--to-latin"}, "ghbdtn", "",
      std::string("tavrimo-fix: options -c and -l cannot be given together; choose one direction\n") + kHint, 2},
-    {"automatic mode not there yet", {"-a"}, "ghbdtn", "",
-     std::string("tavrimo-fix: the automatic mode (-a, --auto) is not available yet; choose -c (to Cyrillic) or "
-                 "-l (to Latin)\n") + kHint, 2},
     {"--auto with a direction", {"--auto", "-l"}, "", "",
      std::string("tavrimo-fix: options -a and -l cannot be given together; choose one direction\n") + kHint, 2},
 
@@ -283,6 +287,23 @@ TEST(Cli, ShortReadsGiveTheWholeConversion) {
                     << "round " << round << " " << direction << " " << encoding;
             }
         }
+    }
+}
+
+// The automatic mode holds back undecided words itself; reads that cut words
+// and characters anywhere still give the one-shot repair.
+TEST(Cli, AutoModeAcrossShortReads) {
+    const std::string pieces[] = {"ghbdtn ", "Rfr ltkf& ", "привет ", "руддщ ", "world ", "\n", ", ", "3.14 ", "\xFF"};
+    std::mt19937 rng(9);
+    for (int round = 0; round < 20; ++round) {
+        std::string text;
+        for (int k = 0; k < 60; ++k) text += pieces[rng() % std::size(pieces)];
+        DribbleInput in(text, static_cast<unsigned>(round));
+        std::ostringstream out_stream;
+        cli::StreamOutput out(out_stream);
+        std::ostringstream err;
+        ASSERT_EQ(cli::Run({"--auto"}, in, out, err), 0);
+        ASSERT_EQ(out_stream.str(), layout::AutoConvertLayout(text, TextEncoding::Utf8)) << "round " << round;
     }
 }
 

@@ -55,4 +55,6 @@ check() {  # check TYPED WANTED [OPTION...]
 check ghbdtn привет
 check 'Ghbdtn? Rfr ltkf&' 'Привет, Как дела?'
 check 'руддщб цщкдв' 'hello, world' -l
+# The shortcut as the README binds it: the automatic mode, both ways in one text.
+check 'Ghbdtn? Я купил ноутбук, руддщ' 'Привет, Я купил ноутбук, hello' --auto
 echo "all passed on $DISPLAY"
