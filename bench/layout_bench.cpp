@@ -72,14 +72,20 @@ void BM_ConvertLayout(benchmark::State& state) {
     const std::u16string utf16 = ToUtf16(utf8);
     const std::string cp1251 = To1251(utf16);
     std::size_t bytes = 0;
+    std::string out;
     for (auto _ : state) {
         if (enc == kUtf16) {
             auto out = layout::ConvertLayout(utf16, dir);
             benchmark::DoNotOptimize(out.data());
             bytes += utf16.size() * 2;
         } else {
+            // Into one buffer kept from round to round, as a filter does: a
+            // fresh result of tens of megabytes would time the page faults of
+            // its allocation instead (bench/README.md).
             const std::string& in = enc == kUtf8 ? utf8 : cp1251;
-            auto out = layout::ConvertLayout(in, dir, enc == kUtf8 ? TextEncoding::Utf8 : TextEncoding::Windows1251);
+            out.clear();
+            layout::AppendConvertedLayout(in, dir, enc == kUtf8 ? TextEncoding::Utf8 : TextEncoding::Windows1251,
+                                          /*last=*/true, out);
             benchmark::DoNotOptimize(out.data());
             bytes += in.size();
         }
