@@ -75,8 +75,8 @@ void BM_ConvertLayout(benchmark::State& state) {
     std::string out;
     for (auto _ : state) {
         if (enc == kUtf16) {
-            auto out = layout::ConvertLayout(utf16, dir);
-            benchmark::DoNotOptimize(out.data());
+            auto converted = layout::ConvertLayout(utf16, dir);
+            benchmark::DoNotOptimize(converted.data());
             bytes += utf16.size() * 2;
         } else {
             // Into one buffer kept from round to round, as a filter does: a

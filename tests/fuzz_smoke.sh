@@ -5,9 +5,12 @@
 set -euo pipefail
 src=$1 work=$2 seconds=${3:-10}
 command -v clang++ >/dev/null || { echo "clang++ not found: install clang"; exit 1; }
-cmake -S "$src" -B "$work" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIMO_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$work" --target layout_fuzz >/dev/null
+mkdir -p "$work"
+# Quiet when it works; the whole configure and build output when it does not.
+{ cmake -S "$src" -B "$work" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIMO_FUZZ=ON -DBUILD_TESTING=OFF &&
+  cmake --build "$work" --target layout_fuzz; } > "$work/build.log" 2>&1 ||
+  { cat "$work/build.log"; exit 1; }
 mkdir -p "$work/corpus"
 rc=0
 "$work/fuzz/layout_fuzz" -seed=1 -max_total_time="$seconds" -print_final_stats=1 \

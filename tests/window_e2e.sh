@@ -12,6 +12,10 @@
 # its own X server on a free display and stops everything it started, also
 # on failure.
 set -euo pipefail
+# xdotool types the Russian letters through the locale's multibyte
+# conversion: a bare POSIX locale (a fresh machine, an empty environment)
+# rejects them.
+export LC_ALL=C.UTF-8
 build=$1
 close_window=$2
 window_manager=${3:-}
