@@ -21,7 +21,7 @@ round_runs=${ROUND_RUNS:-10}
 memory_gib=${MEMORY_GIB:-1}
 
 for tool in hyperfine python3 perl sed tr /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "missing: $tool (see tools/debian-packages.txt)" >&2; exit 1; }
+  command -v "$tool" >/dev/null || { echo "missing: $tool (see tools/packages-test.txt)" >&2; exit 1; }
 done
 
 (cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release --target tavrimo-fix >/dev/null)

@@ -6,7 +6,7 @@
 set -euo pipefail
 fix=$(realpath "$1")
 for tool in Xvfb xclip; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing (see tools/debian-packages.txt)"; exit 1; }
+  command -v "$tool" >/dev/null || { echo "$tool is missing (see tools/packages-test.txt)"; exit 1; }
 done
 
 scratch=$(mktemp -d)

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Installs whichever packages of tools/debian-packages.txt are missing, with
-# apt-get (through sudo when not root). Does nothing when all are there.
+# Installs whichever packages of the given lists are missing, with apt-get
+# (through sudo when not root). Does nothing when all are there.
+#   install-deps.sh build        what building and running need
+#   install-deps.sh build test   that and what the tests need
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+[[ $# -gt 0 ]] || set -- build
 missing=()
-while read -r pkg _; do
-  [[ -z "$pkg" || "$pkg" == \#* ]] && continue
-  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
-done < "$here/debian-packages.txt"
+for list in "$@"; do
+  while read -r pkg _; do
+    [[ -z "$pkg" || "$pkg" == \#* ]] && continue
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+  done < "$here/packages-$list.txt"
+done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 echo "Installing: ${missing[*]}"
 sudo=""

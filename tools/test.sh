@@ -2,7 +2,7 @@
 # Installs what is missing, configures, builds and runs the whole test suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/install-deps.sh
+bash tools/install-deps.sh build test
 cmake --preset ci
 cmake --build --preset ci
 ctest --preset ci
