@@ -154,7 +154,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
 }
 
 std::string HelpText() {
-    return R"(Usage: tavrimo-fix [OPTION]... [FILE]...
+    return std::string(R"(Usage: tavrimo-fix [OPTION]... [FILE]...
 Repair text typed on the wrong keyboard layout (US QWERTY <-> Russian
 ЙЦУКЕН): convert each FILE in turn to standard output.
 
@@ -182,18 +182,15 @@ A closed pipe downstream ends tavrimo-fix without a message: SIGPIPE ends
 it as it ends other filters, or, where SIGPIPE is ignored, it exits with
 status 1.
 
-Examples:
-  echo ghbdtn | tavrimo-fix
-         Print привет.
-  tavrimo-fix -l -e cp1251 notes.txt > fixed.txt
-         Convert a Windows-1251 file from Cyrillic to Latin keys.
-  xclip -o -selection clipboard | tavrimo-fix | xclip -i -selection clipboard
-         Repair the text on the clipboard (X11).
-)";
+)") + "Report bugs to: <" + kBugReports + ">\nTavrimo home page: <" + kHomePage + ">\n";
 }
 
 std::string VersionText() {
-    return std::string("tavrimo-fix (Tavrimo) ") + kVersion + "\n";
+    return std::string(kProgramName) + " (Tavrimo) " + kVersion + "\n" +
+           "Copyright (C) 2026 the Tavrimo developers.\n"
+           "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 }  // namespace cli
