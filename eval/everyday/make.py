@@ -244,10 +244,10 @@ def build():
                 if kind == "short" and not 1 <= len(meant.split()) <= 3:
                     errors.append(f"{where}: a short input has one to three words")
                     continue
-                if meant in seen:
-                    drops.append(f"{where}: same meant line as line {seen[meant]}")
+                if (meant, typed) in seen:
+                    drops.append(f"{where}: same line as line {seen[meant, typed]}")
                     continue
-                seen[meant] = no
+                seen[meant, typed] = no
                 tags = hand | auto_tags(pieces, dirs, kind)
                 out[(part_of(meant), kind)].append((typed, meant, ",".join(sorted(tags)) or "-"))
     return out, errors, drops
