@@ -108,8 +108,10 @@ def parse(line, kind):
     elif kind == "partial":
         if not marked:
             raise SourceError("a partial line needs a span")
-        if not any(LAT.search(t) or CYR.search(t) for t, g in pieces if not g):
-            raise SourceError("a partial line needs correct words outside its spans")
+        if (not any(LAT.search(t) or CYR.search(t) for t, g in pieces if not g)
+                and len({direction(t) for t, g in pieces if g} - {None}) < 2):
+            raise SourceError("a partial line needs correct words outside its spans, "
+                              "or spans of both directions")
     elif marked:
         raise SourceError("clean lines have no spans")
     return tags, pieces
@@ -130,7 +132,8 @@ def garble(pieces, hint):
     known = set(d for d in dirs if d)
     if None in dirs and not known:
         # Digits and signs alone: typed in the language of the line around them.
-        known = set(direction(t) for t, g in pieces if not g and direction(t))
+        around = "".join(t for t, g in pieces if not g)
+        known = {d for d, alphabet in (("ru", CYR), ("en", LAT)) if alphabet.search(around)}
     if None in dirs and not known:
         known = hint
     if None in dirs and len(known) != 1:
