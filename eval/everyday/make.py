@@ -89,6 +89,8 @@ def parse(line, kind):
                 raise SourceError(f"{CLOSE} without {OPEN}")
             pieces.append((rest, False))
             break
+        if b < 0:
+            raise SourceError(f"{OPEN} without {CLOSE}")
         if b < a:
             raise SourceError(f"{CLOSE} before {OPEN}")
         inner = rest[a + 1:b]
@@ -190,12 +192,16 @@ def auto_tags(pieces, dirs, kind):
         tags.add("kept-latin")
     spans = [t for t, g in pieces if g]
     # A word or two of one language inside a line of the other (a name, a
-    # service): the words around it are mostly of the other alphabet.
-    cyr_out = len([w for w in outside.split() if CYR.search(w)])
-    lat_out = len([w for w in outside.split() if LAT.search(w)])
-    for t in spans:
-        d = direction(t)
-        if d and len(t.split()) <= 2 and (cyr_out > lat_out if d == "en" else lat_out > cyr_out):
+    # service): the rest of the line has more words than the span, mostly
+    # of the other alphabet.
+    for i, (t, g) in enumerate(pieces):
+        d = g and direction(t)
+        if not d or len(t.split()) > 2:
+            continue
+        rest = " ".join(u for j, (u, _) in enumerate(pieces) if j != i).split()
+        other = len([w for w in rest if (CYR if d == "en" else LAT).search(w)])
+        same = len([w for w in rest if (LAT if d == "en" else CYR).search(w)])
+        if other > same and other > len(t.split()):
             tags.add("insert")
     if dirs and KEPT_BESIDE_LATIN.search(outside):
         tags.add("keep")
