@@ -250,6 +250,9 @@ def build():
                     drops.append(f"{where}: {e}")
                     continue
                 meant = "".join(t for t, _ in pieces)
+                if kind in ("ru-chat", "en-chat") and dirs != {kind[:2]}:
+                    errors.append(f"{where}: a {kind} line is {kind[:2]} only")
+                    continue
                 if kind == "short" and not 1 <= len(meant.split()) <= 3:
                     errors.append(f"{where}: a short input has one to three words")
                     continue
