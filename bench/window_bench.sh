@@ -74,7 +74,8 @@ for spec in "app/tavrimo:^Tavrimo   by   Skarvu\$" "bench/plain_form:^Plain form
     [[ -n $window ]] || { echo "window_bench: $binary showed no window" >&2; exit 1; }
     xdotool windowfocus --sync "$window"
     if [[ $holds != nothing ]]; then
-      xclip -i -selection clipboard <"$work/mixed.txt" &
+      # -quiet keeps xclip in the foreground, so that it can be stopped.
+      xclip -quiet -i -selection clipboard <"$work/mixed.txt" >/dev/null 2>&1 &
       clip=$!
       sleep 0.5
       xdotool key ctrl+v
@@ -82,17 +83,22 @@ for spec in "app/tavrimo:^Tavrimo   by   Skarvu\$" "bench/plain_form:^Plain form
     # The paste, the conversion and the first blinks pass; then idle.
     sleep 20
     if [[ $holds != nothing ]]; then
-      kill "$clip" 2>/dev/null; wait "$clip" 2>/dev/null || true
+      kill "$clip" 2>/dev/null || true  # gone once the selection changed hands
+      wait "$clip" 2>/dev/null || true
     fi
     in_edit1=$(ticks_over "$program" "$idle")
     xdotool key Tab
     sleep 10
     in_edit2=$(ticks_over "$program" "$idle")
     # What Edit1 held, copied whole: the paste was taken in full.
-    xdotool key shift+Tab ctrl+a ctrl+c
-    sleep 2
-    held=$(xclip -o -selection clipboard 2>/dev/null |
-           python3 -c 'import sys; print(len(sys.stdin.buffer.read().decode("utf-8").encode("utf-16-le")) // 2)' || true)
+    held=-
+    if [[ $holds != nothing ]]; then
+      xdotool key shift+Tab ctrl+a ctrl+c
+      sleep 2
+      held=$(xclip -o -selection clipboard 2>/dev/null | python3 -c \
+        'import sys; print(len(sys.stdin.buffer.read().decode("utf-8").encode("utf-16-le")) // 2)' ||
+        true)
+    fi
     printf '%-10s %-20s %22s %22s %12s\n' "${binary##*/}" "$holds" "$in_edit1 / $idle" \
       "$in_edit2 / $idle" "$held"
     kill "$program"; wait "$program" 2>/dev/null || true
