@@ -94,10 +94,13 @@ for spec in "app/tavrimo:^Tavrimo   by   Skarvu\$" "bench/plain_form:^Plain form
     held=-
     if [[ $holds != nothing ]]; then
       xdotool key shift+Tab ctrl+a ctrl+c
-      sleep 2
-      held=$(xclip -o -selection clipboard 2>/dev/null | python3 -c \
-        'import sys; print(len(sys.stdin.buffer.read().decode("utf-8").encode("utf-16-le")) // 2)' ||
-        true)
+      for _ in $(seq 60); do  # a window busy with a long text copies late
+        sleep 1
+        held=$(xclip -o -selection clipboard 2>/dev/null | python3 -c \
+          'import sys; print(len(sys.stdin.buffer.read().decode("utf-8").encode("utf-16-le")) // 2)' ||
+          true)
+        [[ $held != 0 ]] && break
+      done
     fi
     printf '%-10s %-20s %22s %22s %12s\n' "${binary##*/}" "$holds" "$in_edit1 / $idle" \
       "$in_edit2 / $idle" "$held"
