@@ -1,9 +1,10 @@
 // Keeps the text caret from costing anything while nobody types.
 //
-// Every blink repaints the field, and Qt's QLineEdit lays out and measures
-// the whole of its text at every repaint: a blink costs about a millisecond
-// at 1,000 characters and most of a second at 1,000,000, so a blinking caret
-// in a long text keeps a core busy. The caret therefore blinks, at the
+// Every blink repaints the field, and Qt's QLineEdit shapes and measures the
+// whole of its text at every repaint: in mixed scripts a blink costs well
+// under a millisecond at 1,000 characters, about 10 ms at 10,000 and most of
+// a second at 1,000,000, so a blinking caret in a long text keeps a core
+// busy. The caret therefore blinks, at the
 // desktop's rate, only while the user works in a short text: it stays lit,
 // without blinking, once BlinkFor has passed without input (as the desktops'
 // own caret time-outs do) and whenever the field with the caret holds more
