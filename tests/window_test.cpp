@@ -676,9 +676,10 @@ private Q_SLOTS:
         PaintCounter counter;
         form->Edit1->installEventFilter(&counter);
         form->Edit2->installEventFilter(&counter);
-        // The desktop's blink, if any, turns the caret at least twice.
+        // The desktop's blink turns the caret every half flash time.
         const int flashTime = QApplication::cursorFlashTime();
-        QTest::qWait(blinks ? flashTime + flashTime / 4 : 1500);
+        if (blinks && flashTime <= 0) QSKIP("the platform's caret does not blink");
+        QTest::qWait(blinks ? 2 * flashTime : 1500);
         if (blinks)
             QVERIFY2(counter.paints >= 2, qPrintable(QString::number(counter.paints)));
         else
@@ -689,6 +690,7 @@ private Q_SLOTS:
 
     void caretStopsBlinkingWhenIdleAndStartsAgainAtInput()
     {
+        if (QApplication::cursorFlashTime() <= 0) QSKIP("the platform's caret does not blink");
         Type(form->Edit1, QStringLiteral("ghbdtn"));
         QTest::qWait(int(CaretBlink::BlinkFor.count()) + 300);
         PaintCounter counter;
