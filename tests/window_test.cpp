@@ -690,8 +690,8 @@ private Q_SLOTS:
 
     void caretStopsBlinkingWhenIdleAndStartsAgainAtInput()
     {
-        if (QApplication::cursorFlashTime() <= 0) QSKIP("the platform's caret does not blink");
         Type(form->Edit1, QStringLiteral("ghbdtn"));
+        if (QApplication::cursorFlashTime() <= 0) QSKIP("the platform's caret does not blink");
         QTest::qWait(int(CaretBlink::BlinkFor.count()) + 300);
         PaintCounter counter;
         form->Edit1->installEventFilter(&counter);
