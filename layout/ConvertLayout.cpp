@@ -8,6 +8,7 @@
 #include <atomic>
 
 #include "VectorKernels.h"
+#include "Characters.h"
 #include "layout/LayoutTable.h"
 
 // On x86-64 the vector kernels use AVX-512 (with VBMI2) or AVX2, whichever
@@ -23,73 +24,19 @@
 namespace layout {
 namespace {
 
-using ByteMap = std::array<unsigned char, 256>;
-
-// --- Maps derived from LayoutTable ------------------------------------------
-
-template <typename From, typename To>
-constexpr ByteMap MakeByteMap(From from, To to) {
-    ByteMap map{};
-    for (std::size_t b = 0; b < map.size(); ++b) map[b] = static_cast<unsigned char>(b);
-    for (const KeyPair& p : LayoutTable) map[from(p)] = to(p);
-    return map;
-}
-
-constexpr ByteMap kKeyTo1251 = MakeByteMap([](const KeyPair& p) { return p.key; },
-                                           [](const KeyPair& p) { return p.cp1251; });
-constexpr ByteMap k1251ToKey = MakeByteMap([](const KeyPair& p) { return p.cp1251; },
-                                           [](const KeyPair& p) { return p.key; });
-
-// Code point of what each byte gives under LatinToCyrillic; identity off the table.
-constexpr std::array<char32_t, 128> MakeKeyToUnicode() {
-    std::array<char32_t, 128> map{};
-    for (std::size_t b = 0; b < map.size(); ++b) map[b] = static_cast<char32_t>(b);
-    for (const KeyPair& p : LayoutTable) map[p.key] = p.unicode;
-    return map;
-}
-constexpr std::array<char32_t, 128> kKeyToUnicode = MakeKeyToUnicode();
-
-// The layout characters fall into three 128-code-point blocks: ASCII, the
-// Cyrillic block and the letterlike symbols (№). Each block has a map from
-// code point to key character, 0 where the code point has no row.
-constexpr char32_t kBlockBases[] = {U'\u0000', U'\u0400', U'\u2100'};
-using BlockMap = std::array<unsigned char, 128>;
-
-constexpr BlockMap MakeBlockMap(char32_t base) {
-    BlockMap map{};
-    for (const KeyPair& p : LayoutTable)
-        if (p.unicode >= base && p.unicode - base < map.size()) map[p.unicode - base] = p.key;
-    return map;
-}
-constexpr BlockMap kAsciiToKey = MakeBlockMap(kBlockBases[0]);
-constexpr BlockMap kCyrillicToKey = MakeBlockMap(kBlockBases[1]);
-constexpr BlockMap kLetterlikeToKey = MakeBlockMap(kBlockBases[2]);
-
-constexpr bool EveryRowInABlock() {
-    for (const KeyPair& p : LayoutTable) {
-        bool found = false;
-        for (char32_t base : kBlockBases) found = found || (p.unicode >= base && p.unicode - base < 128);
-        if (!found) return false;
-    }
-    return true;
-}
-static_assert(EveryRowInABlock(), "a layout character outside the mapped blocks");
-
-// Key character for a code point, or 0 when it has no row. Unsigned
-// arithmetic folds each block's range check into one comparison.
-constexpr unsigned char KeyFor(char32_t cp) {
-    if (cp - kBlockBases[0] < 128) return kAsciiToKey[cp - kBlockBases[0]];
-    if (cp - kBlockBases[1] < 128) return kCyrillicToKey[cp - kBlockBases[1]];
-    if (cp - kBlockBases[2] < 128) return kLetterlikeToKey[cp - kBlockBases[2]];
-    return 0;
-}
+using chars::ByteMap;
+using chars::k1251ToKey;
+using chars::kAsciiToKey;
+using chars::kKeyTo1251;
+using chars::kKeyToChar;
+constexpr unsigned char KeyFor(char32_t cp) { return chars::CharToKey(cp); }
 
 // UTF-8 of what each byte gives under LatinToCyrillic, packed little-end
 // first with the length in the top byte. Bytes off the table map to themselves.
 constexpr std::array<std::uint32_t, 256> MakeKeyToUtf8() {
     std::array<std::uint32_t, 256> map{};
     for (std::uint32_t b = 0; b < map.size(); ++b) {
-        const char32_t cp = b < 128 ? kKeyToUnicode[b] : b;  // bytes from 0x80 pass as they are
+        const char32_t cp = b < 128 ? kKeyToChar[b] : b;  // bytes from 0x80 pass as they are
         if (b >= 128 || cp < 0x80) {
             map[b] = (1u << 24) | cp;
         } else if (cp < 0x800) {
@@ -285,36 +232,6 @@ std::size_t LatinToCyrillicUtf8(std::string_view in, char* out) {
     return static_cast<std::size_t>(o - out);
 }
 
-constexpr bool IsContinuation(unsigned char b) { return (b & 0b1100'0000) == 0b1000'0000; }
-
-// Length of the well-formed two- or three-byte sequence starting at `s`, or 0
-// when it is not one. Sets `incomplete` when `s` holds only a well-formed
-// beginning of such a sequence. Longer sequences hold nothing on the table.
-// Inlined into each caller, so that each kind of sequence keeps its length
-// as a constant (it is called for every character of Cyrillic text).
-[[gnu::always_inline]] inline std::size_t SequenceAt(const unsigned char* s, std::size_t avail, char32_t& cp,
-                                                     bool& incomplete) {
-    const unsigned char lead = s[0];
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        if (avail < 2) { incomplete = true; return 0; }
-        if (!IsContinuation(s[1])) return 0;
-        cp = static_cast<char32_t>(((lead & 0b1'1111u) << 6) | (s[1] & 0b11'1111u));
-        return 2;
-    }
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        if (avail < 2) { incomplete = true; return 0; }
-        const unsigned char lo = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
-        const unsigned char hi = lead == 0xED ? 0x9F : 0xBF;  // no surrogates
-        if (s[1] < lo || s[1] > hi) return 0;
-        if (avail < 3) { incomplete = true; return 0; }
-        if (!IsContinuation(s[2])) return 0;
-        cp = static_cast<char32_t>(((lead & 0b1111u) << 12) | ((s[1] & 0b11'1111u) << 6) |
-                                   (s[2] & 0b11'1111u));
-        return 3;
-    }
-    return 0;
-}
-
 // Converts the character at `s`: one byte, or one well-formed sequence.
 // Writes at most as many bytes as it consumes and returns how many it
 // consumed, or 0 when `s` holds only the beginning of a sequence that more
@@ -328,9 +245,8 @@ constexpr bool IsContinuation(unsigned char b) { return (b & 0b1100'0000) == 0b1
         return 1;
     }
     char32_t cp = 0;
-    bool incomplete = false;
-    const std::size_t len = SequenceAt(s, avail, cp, incomplete);
-    if (incomplete && !last) return 0;
+    const std::size_t len = chars::DecodeUtf8(s, avail, cp);
+    if (len == 0 && !last && avail < 4 && chars::Utf8Truncated(s, avail)) return 0;
     if (len == 0) {  // invalid, truncated, or a longer sequence: one byte at a time
         *o++ = static_cast<char>(b);
         return 1;
@@ -723,7 +639,7 @@ std::u16string ConvertLayout(std::u16string_view text, ConversionDirection direc
     std::u16string out(text);
     if (direction == ConversionDirection::LatinToCyrillic) {
         for (char16_t& u : out)
-            if (u < 0x80) u = static_cast<char16_t>(kKeyToUnicode[u]);  // all rows lie in the BMP
+            if (u < 0x80) u = static_cast<char16_t>(kKeyToChar[u]);  // all rows lie in the BMP
     } else {
         for (char16_t& u : out) {
             const unsigned char key = KeyFor(u);

@@ -282,7 +282,7 @@ std::string ConvertInPieces(const std::string& text, ConversionDirection dir, Te
         carry += text.substr(from, to - from);
         const bool last = k == cuts.size();
         const std::size_t left = layout::AppendConvertedLayout(carry, dir, enc, last, out);
-        EXPECT_LE(left, 2u);
+        EXPECT_LE(left, 3u);
         if (last) {
             EXPECT_EQ(left, 0u);
         }
