@@ -243,18 +243,27 @@ TEST_P(ConvertLayoutLongText, ChunksOfEverySizeGiveTheWholeTextsResult) {
     }
 }
 
-// A first chunk that ends at every place of a text: inside each of its
-// characters, at every one of their bytes, whether a block or the
-// byte-at-a-time tail holds it.
-TEST_P(ConvertLayoutLongText, FirstChunkEndingAtEveryPlace) {
-    std::mt19937 rng(65);
-    std::vector<std::string> mixed = kCyrillicAtoms;
-    mixed.insert(mixed.end(), kOddAtoms.begin(), kOddAtoms.end());
-    const std::string text = Join(mixed, rng, 300);
-    for (auto dir : {kToCyr, kToLat}) {
-        const std::string whole = Reference(text, dir, TextEncoding::Utf8);
-        for (std::size_t cut = 0; cut <= text.size(); ++cut)
-            ASSERT_EQ(InPieces(text, dir, TextEncoding::Utf8, {cut}), whole) << "cut after byte " << cut;
+// A chunk that ends inside a character, at each of its bytes, with the
+// character at every place of the first blocks: a kernel that looks past the
+// end of its chunk, or takes the cut for the end of the text, gives bytes
+// that differ from the whole text's. The text before it is Latin or Cyrillic
+// so that the vector kernels run up to it.
+TEST_P(ConvertLayoutLongText, ChunkEndingInsideACharacterAtEveryPlace) {
+    const std::string characters[] = {"№", "€", "😀", "ї", "\xD0\x80", "п"};
+    for (const std::string& filler : {std::string("x"), std::string("п")}) {
+        for (std::size_t at = 0; at <= 140; ++at) {
+            std::string before = at % filler.size() ? "x" : "";
+            while (before.size() < at) before += filler;
+            for (const std::string& ch : characters) {
+                const std::string text = before + ch + std::string(80, 'y');
+                for (auto dir : {kToCyr, kToLat}) {
+                    const std::string whole = Reference(text, dir, TextEncoding::Utf8);
+                    for (std::size_t cut = at + 1; cut < at + ch.size(); ++cut)
+                        ASSERT_EQ(InPieces(text, dir, TextEncoding::Utf8, {cut}), whole)
+                            << "chunk of " << cut << " bytes ending inside " << ch << " at byte " << at;
+                }
+            }
+        }
     }
 }
 
