@@ -179,7 +179,13 @@ for c in "${cases[@]}"; do
       continue
     fi
     took_ms=$((($(date +%s%N) - started) / 1000000))
-    if ((took_ms < 500)); then fast+=(-n "$name" "$cmd $sink"); else slow+=(-n "$name" "$cmd $sink"); fi
+    # cat, dd and tavrimo-fix always take turns, whatever the load did to
+    # this first run, so that their ratios come from the same rounds.
+    if [[ $name == cat || $name == dd* || $name == tavrimo-fix* ]] || ((took_ms < 500)); then
+      fast+=(-n "$name" "$cmd $sink")
+    else
+      slow+=(-n "$name" "$cmd $sink")
+    fi
   done < <(commands "$dir" "$enc")
   rm -f round-*.json
   for r in $(seq 1 "$rounds"); do
