@@ -5,6 +5,10 @@
 // (the fixed conversion and its vector kernels, the automatic mode). All of
 // it is constexpr, so further tables can be derived from it at compile time.
 // Not part of the public interface.
+//
+// The functions the kernels call are always inlined: the kernel files are
+// compiled for different instruction sets, and an out-of-line copy built
+// for a wider one must never be what another file's calls end up in.
 #pragma once
 
 #include <array>
@@ -18,7 +22,7 @@ namespace layout::chars {
 
 // --- UTF-8 ------------------------------------------------------------------
 
-constexpr bool IsUtf8Continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+[[gnu::always_inline]] constexpr bool IsUtf8Continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 // Decodes the one well-formed UTF-8 sequence at s[0..n), n >= 1: stores its
 // code point in `cp` and returns its length (1 to 4). Returns 0, leaving `cp`
@@ -59,7 +63,7 @@ constexpr bool IsUtf8Continuation(unsigned char b) { return (b & 0xC0) == 0x80; 
 // True when s[0..n), n >= 1, is a well-formed beginning of a sequence longer
 // than n: bytes that the next part of a stream may complete. A streaming
 // converter holds such bytes back instead of passing them as invalid.
-constexpr bool Utf8Truncated(const unsigned char* s, std::size_t n) {
+[[gnu::always_inline]] constexpr bool Utf8Truncated(const unsigned char* s, std::size_t n) {
     const unsigned char b = s[0];
     std::size_t need = 0;
     if (b >= 0xC2 && b <= 0xDF) need = 2;
@@ -128,7 +132,7 @@ inline constexpr std::array<char32_t, 256> kCp1251 = [] {
 }();
 
 // The code point of a Windows-1251 byte.
-constexpr char32_t From1251(unsigned char b) { return kCp1251[b]; }
+[[gnu::always_inline]] constexpr char32_t From1251(unsigned char b) { return kCp1251[b]; }
 
 // The Windows-1251 byte of `cp`, or -1 when the encoding has none.
 constexpr int To1251(char32_t cp) {
@@ -200,7 +204,7 @@ inline constexpr BlockMap kLetterlikeToKey = internal::MakeBlockMap(kBlockBases[
 
 // The key whose Russian-layout character is `cp`, or 0 when `cp` has no row.
 // Unsigned arithmetic folds each block's range check into one comparison.
-constexpr unsigned char CharToKey(char32_t cp) {
+[[gnu::always_inline]] constexpr unsigned char CharToKey(char32_t cp) {
     if (cp - kBlockBases[0] < 128) return kAsciiToKey[cp - kBlockBases[0]];
     if (cp - kBlockBases[1] < 128) return kCyrillicToKey[cp - kBlockBases[1]];
     if (cp - kBlockBases[2] < 128) return kLetterlikeToKey[cp - kBlockBases[2]];
@@ -209,11 +213,11 @@ constexpr unsigned char CharToKey(char32_t cp) {
 
 // The code point that the key `cp` gives under LatinToCyrillic; `cp` itself
 // for anything that is not a key of the table.
-constexpr char32_t KeyToChar(char32_t cp) { return cp < 0x80 ? kKeyToChar[cp] : cp; }
+[[gnu::always_inline]] constexpr char32_t KeyToChar(char32_t cp) { return cp < 0x80 ? kKeyToChar[cp] : cp; }
 
 // What `c` becomes when converted in `dir`; itself off the table. The two
 // directions are exact inverses on the table's characters.
-constexpr char32_t OtherReading(char32_t c, ConversionDirection dir) {
+[[gnu::always_inline]] constexpr char32_t OtherReading(char32_t c, ConversionDirection dir) {
     if (dir == ConversionDirection::LatinToCyrillic) return KeyToChar(c);
     const unsigned char key = CharToKey(c);
     return key ? key : c;
