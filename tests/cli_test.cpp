@@ -256,6 +256,28 @@ TEST(Cli, EveryForcedKernelKindGivesTheSameOutput) {
     EXPECT_EQ(RunWith({}, "ghbdtn", {""}).out, "привет") << "empty means the fastest";
 }
 
+// The kind named is the kind that runs while the input is read.
+TEST(Cli, ConvertsWithTheForcedKernels) {
+    class NotingInput final : public cli::Input {
+    public:
+        std::ptrdiff_t Read(char* buffer, std::size_t, int&) override {
+            seen.push_back(layout::ActiveKernels());
+            if (seen.size() > 1) return 0;
+            buffer[0] = 'q';
+            return 1;
+        }
+        std::vector<layout::KernelKind> seen;
+    };
+    for (layout::KernelKind kind : layout::RunnableKernels()) {
+        NotingInput in;
+        std::ostringstream out, err;
+        cli::StreamOutput output(out);
+        EXPECT_EQ(cli::Run({"-c"}, in, output, err, {std::string(layout::KernelName(kind))}), 0);
+        EXPECT_EQ(out.str(), "й");
+        EXPECT_EQ(in.seen, std::vector<layout::KernelKind>(2, kind)) << layout::KernelName(kind);
+    }
+}
+
 TEST(Cli, RefusesKernelsItCannotRun) {
     struct Refusal {
         std::string value;
