@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "cli/Messages.h"
 #include "cli/Options.h"
 #include "layout/AutoLayout.h"
 #include "layout/ConvertLayout.h"
@@ -21,9 +22,6 @@ namespace {
 
 using layout::ConversionDirection;
 using layout::TextEncoding;
-
-constexpr std::string_view kPrefix = "tavrimo-fix: ";
-constexpr std::string_view kHint = "Try 'tavrimo-fix --help' for more information.\n";
 
 // The one contract the pump drives, whatever the mode: Append converts a
 // chunk and holds back what it cannot decide yet; Finish ends a text.
@@ -66,7 +64,7 @@ class ForcedKernels {
 public:
     ForcedKernels(const std::optional<std::string>& value, std::string& error) {
         if (!value || value->empty()) return;
-        const std::string what = "TAVRIMO_FORCE_KERNELS=" + *value + ": ";
+        const std::string what = std::string(kForceKernelsVariable) + "=" + *value + ": ";
         const std::optional<layout::KernelKind> kind = layout::KernelKindNamed(*value);
         if (!kind) {
             error = what + "unknown kernels; use scalar, avx2 or avx512";
@@ -88,29 +86,14 @@ private:
     bool forced_ = false;
 };
 
-// A file's name as one line of a message: control characters are escaped so
-// that a name cannot break the line or play with the terminal.
-std::string Printable(std::string_view name) {
-    if (name == "-") return "standard input";
-    std::string out;
-    for (char c : name) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x20 && b != 0x7F) {
-            out.push_back(c);
-        } else {
-            constexpr char kOctal[] = "01234567";
-            out += '\\';
-            out.push_back(kOctal[b >> 6]);
-            out.push_back(kOctal[(b >> 3) & 7]);
-            out.push_back(kOctal[b & 7]);
-        }
-    }
-    return out;
+// A file's name as a message gives it.
+std::string FileLabel(std::string_view name) {
+    return name == "-" ? std::string("standard input") : Printable(name);
 }
 
 void ReportWriteError(std::ostream& err, int error) {
     if (error == EPIPE) return;  // the reader has gone; nothing to tell anyone
-    err << kPrefix << "error writing standard output: " << std::strerror(error) << '\n';
+    err << kMessagePrefix << "error writing standard output: " << std::strerror(error) << '\n';
 }
 
 enum class Outcome { Done, ReadFailed, WriteFailed };
@@ -166,7 +149,8 @@ int Run(const std::vector<std::string>& args, Input& in, Output& out, std::ostre
         const Environment& env) {
     const ParseResult parsed = ParseOptions(args);
     if (!parsed.error.empty()) {
-        err << kPrefix << parsed.error << '\n' << kHint;
+        err << kMessagePrefix << parsed.error << '\n'
+            << "Try '" << kProgramName << " --help' for more information.\n";
         return kExitUsageError;
     }
     const Options& options = parsed.options;
@@ -176,7 +160,7 @@ int Run(const std::vector<std::string>& args, Input& in, Output& out, std::ostre
     std::string kernels_error;
     const ForcedKernels forced(env.forceKernels, kernels_error);
     if (!kernels_error.empty()) {
-        err << kPrefix << kernels_error << '\n';
+        err << kMessagePrefix << kernels_error << '\n';
         return kExitUsageError;
     }
 
@@ -192,7 +176,7 @@ int Run(const std::vector<std::string>& args, Input& in, Output& out, std::ostre
         if (name != "-") {
             opened = FdInput::Open(name, error);
             if (!opened) {
-                err << kPrefix << Printable(name) << ": " << std::strerror(error) << '\n';
+                err << kMessagePrefix << FileLabel(name) << ": " << std::strerror(error) << '\n';
                 status = kExitFileError;
                 continue;
             }
@@ -200,14 +184,14 @@ int Run(const std::vector<std::string>& args, Input& in, Output& out, std::ostre
         }
         // Appending a file to itself would never reach its end.
         if (output_file && input->UnreadRegularFile() == output_file) {
-            err << kPrefix << Printable(name) << ": input file is output file\n";
+            err << kMessagePrefix << FileLabel(name) << ": input file is output file\n";
             status = kExitFileError;
             continue;
         }
         switch (pump.Run(*input, out, error)) {
             case Outcome::Done: break;
             case Outcome::ReadFailed:
-                err << kPrefix << Printable(name) << ": " << std::strerror(error) << '\n';
+                err << kMessagePrefix << FileLabel(name) << ": " << std::strerror(error) << '\n';
                 status = kExitFileError;
                 break;
             case Outcome::WriteFailed:

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/Messages.h"
 #include "cli/Run.h"
 
 int main(int argc, char** argv) {
@@ -16,11 +17,11 @@ int main(int argc, char** argv) {
     cli::FdInput in(STDIN_FILENO);
     cli::FdOutput out(STDOUT_FILENO);
     cli::Environment env;
-    if (const char* kernels = std::getenv("TAVRIMO_FORCE_KERNELS")) env.forceKernels = kernels;
+    if (const char* kernels = std::getenv(cli::kForceKernelsVariable)) env.forceKernels = kernels;
     int status = cli::Run(args, in, out, std::cerr, env);
     // Some file systems report a failed write only when the file is closed.
     if (::close(STDOUT_FILENO) != 0 && errno != EBADF) {
-        std::cerr << "tavrimo-fix: error writing standard output: " << std::strerror(errno) << '\n';
+        std::cerr << cli::kMessagePrefix << "error writing standard output: " << std::strerror(errno) << '\n';
         if (status == cli::kExitOk) status = cli::kExitFileError;
     }
     return status;

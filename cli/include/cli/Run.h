@@ -22,6 +22,9 @@ inline constexpr int kExitUsageError = 2;  // the command line, or TAVRIMO_FORCE
 // the input's size.
 inline constexpr std::size_t kChunkSize = 64 * 1024;
 
+// The environment variable that forces a kind of conversion kernels.
+inline constexpr const char* kForceKernelsVariable = "TAVRIMO_FORCE_KERNELS";
+
 // What a run takes from the process's environment. main() reads it, so that
 // tests can give any.
 struct Environment {
