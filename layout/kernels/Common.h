@@ -211,7 +211,8 @@ inline std::size_t RunLatinToCyrillic(const unsigned char* in, std::size_t n, ch
 // converts up to the first thing that it leaves to the byte-at-a-time step
 // (a character without a row, a longer one, bytes that are not valid text),
 // advances `o` past what it wrote and returns how many bytes it converted:
-// Width, or Width + 1 with such a last character, when it converted all.
+// when it converted all, Width, or Width + 1 if a character began in the
+// last place.
 template <std::size_t Width, typename Block>
 inline std::size_t RunCyrillicToLatin(const unsigned char* in, std::size_t n, bool last, char*& out, Block block) {
     std::size_t i = 0;

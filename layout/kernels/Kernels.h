@@ -8,8 +8,7 @@
 
 namespace layout::kernels {
 
-// Each function converts all n bytes at `in` it is given (the UTF-8 ones
-// may stop before a sequence that the end cuts, see below).
+// Each function converts the n bytes at `in`, all of them but where said.
 struct KernelTable {
     KernelKind kind;
     // Windows-1251, one direction each: n bytes to n bytes at `out`.
