@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
+#include <string>
+#include <string_view>
 
 #include "layout/LayoutTable.h"
 
@@ -42,9 +45,17 @@ constexpr Script ScriptOfAny(char32_t c) {
     if (IsRussianLetter(c)) return kCyrillic;
     if ((c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x300 && c <= 0x1FFF) ||
         (c >= 0x2C00 && c <= 0x2DFF) || (c >= 0x3040 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDFF) ||
-        (c >= 0xFE70 && c <= 0xFEFF) || (c >= 0xFF21 && c <= 0xFFDC) || (c >= 0x20000 && c <= 0x3FFFF))
+        (c >= 0xFE70 && c <= 0xFEFC) || (c >= 0xFF21 && c <= 0xFFDC) || (c >= 0x20000 && c <= 0x3FFFF))
         return kForeign;
     return kNoScript;
+}
+
+// Format characters that show nothing: the byte-order mark (which Windows
+// editors and clipboards put first), zero-width space, joiners and marks,
+// bidirectional controls, the word joiner and the soft hyphen.
+constexpr bool IsInvisible(char32_t c) {
+    return c == 0xAD || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF;
 }
 
 constexpr bool IsUpper(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 0x410 && c <= 0x42F) || c == 0x401; }
@@ -153,9 +164,26 @@ std::size_t DecodeUtf8(const unsigned char* s, std::size_t n, char32_t& cp) {
     return len;
 }
 
+// A number with a Russian unit after it, as prices and measures are written
+// in chat: "1500р", "3,5кг", "10мин".
+bool IsAmount(const char32_t* o, std::size_t n) {
+    static constexpr std::u32string_view kUnits[] = {U"р", U"руб", U"к", U"т", U"тыс", U"кг", U"г", U"м",
+                                                     U"км", U"см", U"мм", U"л", U"мл", U"ч", U"мин", U"сек",
+                                                     U"шт", U"млн", U"млрд"};
+    std::size_t digits = 0;
+    while (digits < n && (IsDigit(o[digits]) || (digits > 0 && (o[digits] == ',' || o[digits] == '.'))))
+        ++digits;
+    if (digits == 0 || !IsDigit(o[digits - 1])) return false;
+    std::u32string unit(o + digits, o + n);
+    for (char32_t& ch : unit)
+        if (ch >= 0x410 && ch <= 0x42F) ch += 0x20;
+    return std::find(std::begin(kUnits), std::end(kUnits), unit) != std::end(kUnits);
+}
+
 // URLs, e-mail addresses, paths and identifiers: kept unless plainly garbled.
 // `c` is the word as typed, `o` its other reading.
 bool LooksLikeCode(const char32_t* c, const char32_t* o, std::size_t n) {
+    if (IsAmount(o, n)) return false;
     for (std::size_t i = 0; i < n; ++i) {
         // A digit beside a letter that was punctuation ("v1.2", "2015,")
         if (ScriptOf(c[i]) == kNoScript && ScriptOf(o[i]) != kNoScript &&
@@ -178,68 +206,165 @@ bool LooksLikeCode(const char32_t* c, const char32_t* o, std::size_t n) {
     return rooted && std::find(c + 1, c + n, U'/') != c + n && ScriptOf(c[n - 1]) != kNoScript;
 }
 
+// Emoticons, which either layout garbles into letters or signs: ":)" as
+// "Ж)", ":D" as "ЖВ", "<3" as "Б3", "xD" as "чВ", ":)" as "^)".
+bool IsEmoticon(const char32_t* r, std::size_t n) {
+    auto in = [](char32_t c, std::u32string_view set) { return set.find(c) != std::u32string_view::npos; };
+    if (n == 2 && r[0] == '<' && r[1] == '3') return true;
+    if (n >= 2 && (r[0] == 'x' || r[0] == 'X') && std::all_of(r + 1, r + n, [](char32_t c) { return c == 'D'; }))
+        return true;
+    if (n == 3 && r[0] == '^' && (r[1] == '_' || r[1] == '.') && r[2] == '^') return true;
+    std::size_t i = 0;
+    if (i == n || !in(r[i], U":;=")) return false;
+    ++i;
+    if (i < n && in(r[i], U"-'^")) ++i;
+    if (i == n) return false;
+    return std::all_of(r + i, r + n, [&](char32_t c) { return in(c, U")(DPpOo3*|/\\[]"); });
+}
+
+bool HasLetter(const char32_t* r, std::size_t n) {
+    return std::any_of(r, r + n, [](char32_t c) { return ScriptOf(c) != kNoScript; });
+}
+
 // Chosen on the tuning set beside texts about layouts, which name lone
 // letters of the other alphabet: 3 nats halve those changes for a loss of
 // 0.05% of garbled English words.
 constexpr int kLoneLetterCost = 3 * kCostUnits;
+// An emoticon costs about as much as a frequent word.
+constexpr int kEmoticonCost = 2 * kCostUnits;
+// The most a token without letters may favour its converted reading.
+constexpr int kSignEvidence = 3 * kCostUnits;
+
+// The word's characters, without the invisible ones, and where each starts.
+struct Chars {
+    std::array<char32_t, kAutoMaxWordBytes> c;  // filled before use
+    std::array<std::size_t, kAutoMaxWordBytes + 1> at;
+    std::size_t n = 0;
+    bool latin = false, cyrillic = false;
+};
+
+// Decodes `word`; false when it cannot have another reading (invalid bytes,
+// letters of another script).
+bool Decode(std::string_view word, TextEncoding encoding, Chars& t) {
+    const auto* s = reinterpret_cast<const unsigned char*>(word.data());
+    for (std::size_t i = 0; i < word.size();) {
+        char32_t cp = 0;
+        std::size_t len = 1;
+        if (encoding == TextEncoding::Utf8) {
+            len = DecodeUtf8(s + i, word.size() - i, cp);
+            if (len == 0) return false;
+        } else {
+            cp = From1251(s[i]);
+        }
+        if (!IsInvisible(cp)) {
+            switch (ScriptOf(cp)) {
+                case kLatin: t.latin = true; break;
+                case kCyrillic: t.cyrillic = true; break;
+                case kForeign: return false;
+                case kNoScript: break;
+            }
+            t.at[t.n] = i;
+            t.c[t.n++] = cp;
+        }
+        i += len;
+    }
+    t.at[t.n] = word.size();
+    return true;
+}
+
+void SetState(WordReadings& w, int state, int cost, bool changes, std::size_t begin, std::size_t end) {
+    if (cost >= w.cost[state]) return;
+    w.cost[state] = cost;
+    w.changes[state] = changes;
+    w.begin[state] = static_cast<std::uint16_t>(begin);
+    w.end[state] = static_cast<std::uint16_t>(end);
+}
+
+// A token without letters: each reading is weighed by the signs it holds
+// (the model knows how often each follows a word), and it converts in the
+// direction of its line when that changes it.
+void AnalyseSigns(const Chars& t, std::size_t size, const WordCosts& costs, WordReadings& w) {
+    std::array<char32_t, kAutoMaxWordBytes> r;
+    std::array<bool, kAutoMaxWordBytes> same;  // no layout types it otherwise: digits, hyphens, brackets
+    for (std::size_t i = 0; i < t.n; ++i)
+        same[i] = OtherReadingOfAny(t.c[i], ConversionDirection::LatinToCyrillic) == t.c[i] &&
+                  OtherReadingOfAny(t.c[i], ConversionDirection::CyrillicToLatin) == t.c[i];
+    const bool typedEmoticon = IsEmoticon(t.c.data(), t.n);
+    for (Language lang : {Language::English, Language::Russian}) {
+        int typed = ReadingCost(lang, t.c.data(), same.data(), t.n, costs.separator);
+        if (typedEmoticon) typed = std::min(typed, kEmoticonCost);
+        SetState(w, StateOf(false, lang), typed, false, 0, 0);
+        const int state = StateOf(true, lang);
+        bool differs = false;
+        for (std::size_t i = 0; i < t.n; ++i) {
+            r[i] = OtherReadingOfAny(t.c[i], DirectionOf(state));
+            differs = differs || r[i] != t.c[i];
+        }
+        if (!differs) continue;
+        int converted = ReadingCost(lang, r.data(), same.data(), t.n, costs.separator);
+        // Like a lone letter of a word: "[" as х, ";" as ж need their line;
+        // a letter glued to a digit ("3.14" as "3ю14") is no word at all.
+        std::size_t letters = 0;
+        bool glued = false;
+        for (std::size_t i = 0; i < t.n; ++i) {
+            if (ScriptOf(r[i]) == kNoScript) continue;
+            ++letters;
+            glued = glued || (i > 0 && IsDigit(r[i - 1])) || (i + 1 < t.n && IsDigit(r[i + 1]));
+        }
+        if (letters == 1) converted += kLoneLetterCost;
+        if (glued) converted += costs.codeShape;
+        if (!typedEmoticon && IsEmoticon(r.data(), t.n)) converted = std::min(converted, kEmoticonCost);
+        // Signs alone are weak evidence: they follow a garbled line, but never
+        // turn a correct one ("(//)" stays in Russian, "20?" alone stays).
+        converted = std::max(converted, typed - kSignEvidence);
+        SetState(w, state, converted + costs.convertBias, true, 0, size);
+        w.hasOther = true;
+    }
+}
 
 }  // namespace
 
 WordCosts WordCosts::From(const AutoLayoutSettings& s) {
-    return {CostUnits(s.keepEdgesCost), CostUnits(s.codeShapeCost), CostUnits(s.convertBias), CostUnits(4.0f)};
+    return {CostUnits(s.keepEdgesCost), CostUnits(s.codeShapeCost), CostUnits(s.convertBias),
+            CostUnits(s.keepLettersCost), CostUnits(4.0f)};
 }
 
 WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const WordCosts& costs) {
     WordReadings w;
-    const auto* s = reinterpret_cast<const unsigned char*>(word.data());
     const std::size_t size = word.size();
-    if (size > kAutoMaxWordBytes) return w;
-    // Filled before use: the word as typed, its other reading, and where
-    // each character starts.
-    std::array<char32_t, kAutoMaxWordBytes> c, whole, mid;
-    std::array<std::size_t, kAutoMaxWordBytes + 1> at;
-    std::size_t n = 0;
-    bool latin = false, cyrillic = false;
-    for (std::size_t i = 0; i < size;) {
-        char32_t cp = 0;
-        std::size_t len = 1;
-        if (encoding == TextEncoding::Utf8) {
-            len = DecodeUtf8(s + i, size - i, cp);
-            if (len == 0) return w;  // not valid text: stays as it is
-        } else {
-            cp = From1251(s[i]);
-        }
-        switch (ScriptOf(cp)) {
-            case kLatin: latin = true; break;
-            case kCyrillic: cyrillic = true; break;
-            case kForeign: return w;
-            case kNoScript: break;
-        }
-        at[n] = i;
-        c[n++] = cp;
-        i += len;
+    Chars t;
+    if (size > kAutoMaxWordBytes || !Decode(word, encoding, t) || t.n == 0 || (t.latin && t.cyrillic)) return w;
+    if (!t.latin && !t.cyrillic) {
+        AnalyseSigns(t, size, costs, w);
+        return w;
     }
-    at[n] = size;
-    if (latin == cyrillic) return w;  // both alphabets, or neither
-
-    const Script script = latin ? kLatin : kCyrillic;
-    const ConversionDirection dir =
-        latin ? ConversionDirection::LatinToCyrillic : ConversionDirection::CyrillicToLatin;
-    w.lang = latin ? Language::English : Language::Russian;
+    const std::size_t n = t.n;
+    const char32_t* c = t.c.data();
+    const auto& at = t.at;
+    const Script script = t.latin ? kLatin : kCyrillic;
+    const Language typed = t.latin ? Language::English : Language::Russian;
+    const Language other = OtherLanguage(typed);
+    const int otherState = StateOf(true, other);
     std::size_t first = 0, last = n - 1;
     while (ScriptOf(c[first]) != script) ++first;
     while (ScriptOf(c[last]) != script) --last;
 
-    for (std::size_t i = 0; i < n; ++i) whole[i] = OtherReading(c[i], dir);
-    const Language otherLang = OtherLanguage(w.lang);
+    // Filled before use: the word's other reading, and a mix of the two.
+    std::array<char32_t, kAutoMaxWordBytes> whole, mid;
     std::array<bool, kAutoMaxWordBytes> same;
-    for (std::size_t i = 0; i < n; ++i) same[i] = c[i] == whole[i];
-    w.cost[0] = ReadingCost(w.lang, c.data(), same.data(), n, costs.separator);
-    w.cost[1] = ReadingCost(otherLang, whole.data(), same.data(), n, costs.separator);
-    // The punctuation before the first letter, after the last, or both, may
+    for (std::size_t i = 0; i < n; ++i) {
+        whole[i] = OtherReading(c[i], DirectionOf(otherState));
+        same[i] = c[i] == whole[i];
+    }
+    int typedCost = ReadingCost(typed, c, same.data(), n, costs.separator);
+    if (IsEmoticon(c, n)) typedCost = std::min(typedCost, kEmoticonCost);  // "xD", ":P"
+    SetState(w, StateOf(false, typed), typedCost, false, 0, 0);
+
+    // The other language: the whole word converted, or only from its first
+    // to its last letter, since the punctuation before, after or both may
     // have been typed on the right layout: "ghbdtn," is "привет,".
-    w.convertBegin = 0;
-    w.convertEnd = size;
+    int converted = ReadingCost(other, whole.data(), same.data(), n, costs.separator);
+    std::size_t convertBegin = 0, convertEnd = size;
     const bool leadDiffers = !std::all_of(same.begin(), same.begin() + static_cast<std::ptrdiff_t>(first),
                                           [](bool x) { return x; });
     const bool trailDiffers = !std::all_of(same.begin() + static_cast<std::ptrdiff_t>(last + 1),
@@ -249,19 +374,47 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
             if (!keepLead && !keepTrail) continue;
             const std::size_t b = keepLead ? first : 0, e = keepTrail ? last + 1 : n;
             for (std::size_t i = 0; i < n; ++i) mid[i] = i >= b && i < e ? whole[i] : c[i];
-            const int cost = ReadingCost(otherLang, mid.data(), same.data(), n, costs.separator) + costs.keepEdges;
-            if (cost < w.cost[1]) {
-                w.cost[1] = cost;
-                w.convertBegin = at[b];
-                w.convertEnd = at[e];
+            const int cost = ReadingCost(other, mid.data(), same.data(), n, costs.separator) + costs.keepEdges;
+            if (cost < converted) {
+                converted = cost;
+                convertBegin = at[b];
+                convertEnd = at[e];
             }
         }
     }
-    w.cost[1] += costs.convertBias;
+    if (IsEmoticon(whole.data(), n) && !IsEmoticon(c, n)) converted = std::min(converted, kEmoticonCost);
+    converted += costs.convertBias;
     // A lone letter says little about its language; it needs its neighbours'
     // plain support ("b" for и in a garbled line, not "р" in an English one).
-    if (first == last) w.cost[1] += kLoneLetterCost;
-    if (latin && LooksLikeCode(c.data(), whole.data(), n)) w.cost[1] += costs.codeShape;
+    // Not so when it was a sign: "7Ж30" is "7:30".
+    const bool lone = first == last;
+    if (lone && HasLetter(whole.data(), n)) converted += kLoneLetterCost;
+    if (t.latin && LooksLikeCode(c, whole.data(), n)) converted += costs.codeShape;
+    SetState(w, otherState, converted, true, convertBegin, convertEnd);
+
+    // Either language, converted: the letters kept and the signs after them
+    // converted, unless that makes them letters. Names and brands have more
+    // than one letter; a lone one kept would be a letter of the other alphabet.
+    for (Language lang : {Language::English, Language::Russian}) {
+        if (lone) break;
+        const int state = KeptLettersState(lang);
+        bool changes = false, letters = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            mid[i] = c[i];
+            if (i > last) {
+                mid[i] = OtherReadingOfAny(c[i], DirectionOf(state));
+                changes = changes || mid[i] != c[i];
+                letters = letters || ScriptOf(mid[i]) != kNoScript;
+            }
+        }
+        if (letters) {
+            std::copy(c, c + n, mid.begin());
+            changes = false;
+        }
+        const int cost = ReadingCost(typed, mid.data(), same.data(), n, costs.separator) + costs.keepLetters +
+                         costs.convertBias;
+        SetState(w, state, cost, changes, at[last + 1], size);
+    }
     w.hasOther = true;
     return w;
 }

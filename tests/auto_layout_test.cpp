@@ -213,8 +213,9 @@ TEST(AutoLayout, DecisionsExplainAndUndo) {
     const std::string out = AutoConvertLayout(typed, TextEncoding::Utf8, decisions);
     EXPECT_EQ(out, "Привет, how are you? Отлично! 3.14 hellо\n  привет");
     ASSERT_EQ(decisions.size(), 8u);
-    const AutoChoice expected[] = {AutoChoice::AsTyped,   AutoChoice::AsTyped,        AutoChoice::AsTyped,
-                                   AutoChoice::AsTyped,   AutoChoice::Converted,      AutoChoice::NoOtherReading,
+    // "3.14" has another reading ("3ю14"), which its line does not take.
+    const AutoChoice expected[] = {AutoChoice::AsTyped, AutoChoice::AsTyped,   AutoChoice::AsTyped,
+                                   AutoChoice::AsTyped, AutoChoice::Converted, AutoChoice::AsTyped,
                                    AutoChoice::NoOtherReading, AutoChoice::Converted};
     std::string undone;
     std::size_t in = 0, at = 0;

@@ -52,6 +52,7 @@ struct AutoLayoutSettings {
     float convertBias = 0.5f;     // for every converted word
     float keepEdgesCost = 6.0f;   // for converting only from the first to the last letter
     float codeShapeCost = 10.0f;  // for converting a URL, address, path or identifier
+    float keepLettersCost = 8.0f; // for a word kept inside a converted line ("Telegram," in Russian)
     float margin = 1.5f;          // evidence a conversion needs beyond the best path's
 };
 
