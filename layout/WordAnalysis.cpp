@@ -233,7 +233,7 @@ constexpr int kLoneLetterCost = 3 * kCostUnits;
 // An emoticon costs about as much as a frequent word.
 constexpr int kEmoticonCost = 2 * kCostUnits;
 // The most a token without letters may favour its converted reading.
-constexpr int kSignEvidence = 3 * kCostUnits;
+constexpr int kSignEvidence = 9 * kCostUnits / 2;
 
 // The word's characters, without the invisible ones, and where each starts.
 struct Chars {
@@ -395,6 +395,11 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     // Either language, converted: the letters kept and the signs after them
     // converted, unless that makes them letters. Names and brands have more
     // than one letter; a lone one kept would be a letter of the other alphabet.
+    // Acronyms (two to five capitals) are kept across languages more often
+    // than names: "PDF", "HDMI" and "МТС" in either text.
+    const std::size_t letters = static_cast<std::size_t>(
+        std::count_if(c + first, c + last + 1, [](char32_t ch) { return ScriptOf(ch) != kNoScript; }));
+    const bool acronym = letters >= 2 && letters <= 5 && std::none_of(c + first, c + last + 1, IsLower);
     for (Language lang : {Language::English, Language::Russian}) {
         if (lone) break;
         const int state = KeptLettersState(lang);
@@ -411,8 +416,8 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
             std::copy(c, c + n, mid.begin());
             changes = false;
         }
-        const int cost = ReadingCost(typed, mid.data(), same.data(), n, costs.separator) + costs.keepLetters +
-                         costs.convertBias;
+        const int read = changes ? ReadingCost(typed, mid.data(), same.data(), n, costs.separator) : typedCost;
+        const int cost = read + (acronym ? costs.keepLetters / 2 : costs.keepLetters) + costs.convertBias;
         SetState(w, state, cost, changes, at[last + 1], size);
     }
     w.hasOther = true;
