@@ -7,19 +7,11 @@
 #include <vector>
 
 #include "AutoLayoutModel.h"
+#include "Characters.h"
 #include "layout/AutoLayout.h"
-#include "layout/LayoutTable.h"
 
 namespace layout::detail {
 namespace {
-
-// The character each ASCII key types on the Russian layout, 0 for others:
-// the Russian word list is spelt in keys.
-constexpr std::array<char32_t, 128> kKeyToChar = [] {
-    std::array<char32_t, 128> m{};
-    for (const KeyPair& p : LayoutTable) m[p.key] = p.unicode;
-    return m;
-}();
 
 // A language's model: character trigrams and a list of frequent words with
 // their costs, made by tools/automodel/make_model.py. The word list is
@@ -202,7 +194,7 @@ private:
             const auto offset = static_cast<std::uint32_t>(blob_.size());
             for (const char* c = p; c < blank; ++c) {
                 const auto key = static_cast<unsigned char>(*c);
-                const char32_t ch = lang_ == Language::Russian ? kKeyToChar[key] : (*c == '\'' ? U'\'' : key);
+                const char32_t ch = lang_ == Language::Russian ? chars::kKeyToChar[key] : (*c == '\'' ? U'\'' : key);
                 blob_.push_back(static_cast<unsigned char>(ch == U'\'' && lang_ == Language::English ? kApostrophe
                                                                                              : Symbol(ch)));
             }

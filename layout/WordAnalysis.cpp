@@ -7,30 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "layout/LayoutTable.h"
+#include "Characters.h"
 
 namespace layout::detail {
 namespace {
 
 // --- Characters ---------------------------------------------------------------
-
-// Windows-1251 bytes 0x80-0xBF; 0x98 is unassigned and decodes to itself.
-constexpr char32_t kCp1251High[64] = {
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
-    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,  // 88
-    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
-    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,  // 98
-    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,  // A0
-    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,  // A8
-    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,  // B0
-    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,  // B8
-};
-
-constexpr char32_t From1251(unsigned char b) {
-    if (b < 0x80) return b;
-    if (b >= 0xC0) return U'\u0410' + (b - 0xC0u);
-    return kCp1251High[b - 0x80];
-}
 
 enum Script : unsigned char { kNoScript, kLatin, kCyrillic, kForeign };
 
@@ -62,107 +44,24 @@ constexpr bool IsUpper(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 0x41
 constexpr bool IsLower(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 0x430 && c <= 0x44F) || c == 0x451; }
 constexpr bool IsDigit(char32_t c) { return c >= '0' && c <= '9'; }
 
-// The other reading of one character, from LayoutTable; itself off the table.
-struct CharMaps {
-    std::array<char32_t, 128> keyToChar{};  // LatinToCyrillic of each ASCII character
-    std::array<char32_t, 128> asciiToKey{};  // CyrillicToLatin of ASCII layout characters
-    std::array<char32_t, 128> cyrToKey{};   // ... of U+0400-U+047F
-    char32_t numeroKey = 0;                 // ... of №
-};
-
-constexpr CharMaps MakeCharMaps() {
-    CharMaps m{};
-    for (const KeyPair& p : LayoutTable) {
-        m.keyToChar[p.key] = p.unicode;
-        if (p.unicode < 0x80) m.asciiToKey[p.unicode] = p.key;
-        else if (p.unicode >= 0x400 && p.unicode < 0x480) m.cyrToKey[p.unicode - 0x400] = p.key;
-        else if (p.unicode == U'\u2116') m.numeroKey = p.key;
-    }
-    return m;
-}
-constexpr CharMaps kMaps = MakeCharMaps();
-
-constexpr char32_t OtherReadingOfAny(char32_t c, ConversionDirection dir) {
-    char32_t r = 0;
-    if (dir == ConversionDirection::LatinToCyrillic) {
-        if (c < 0x80) r = kMaps.keyToChar[c];
-    } else if (c < 0x80) {
-        r = kMaps.asciiToKey[c];
-    } else if (c >= 0x400 && c < 0x480) {
-        r = kMaps.cyrToKey[c - 0x400];
-    } else if (c == U'\u2116') {
-        r = kMaps.numeroKey;
-    }
-    return r ? r : c;
-}
-
-// The same, looked up for ASCII and the Cyrillic block, which is nearly
-// every character of the texts this is for.
-struct CharInfo {
-    Script script;
-    signed char symbol;  // letter of English or Russian (see LanguageModel), or -1
-    char32_t other;      // OtherReading in the one direction that changes it, or itself
-};
-
-constexpr CharInfo MakeInfo(char32_t c) {
-    CharInfo info{ScriptOfAny(c), -1, c};
-    if (info.script == kLatin) info.symbol = static_cast<signed char>((c | 0x20) - 'a');
-    if (c >= 0x410 && c <= 0x44F) info.symbol = static_cast<signed char>((c - 0x410) % 32);
-    if (c == 0x401 || c == 0x451) info.symbol = 32;
-    const char32_t toCyr = OtherReadingOfAny(c, ConversionDirection::LatinToCyrillic);
-    info.other = toCyr != c ? toCyr : OtherReadingOfAny(c, ConversionDirection::CyrillicToLatin);
-    return info;
-}
-
+// The script of each character of ASCII and the Cyrillic block, which are
+// nearly every character of the texts this is for.
 template <char32_t Base>
-constexpr std::array<CharInfo, 128> MakeInfoBlock() {
-    std::array<CharInfo, 128> t{};
-    for (char32_t i = 0; i < 128; ++i) t[i] = MakeInfo(Base + i);
+constexpr std::array<Script, 128> MakeScriptBlock() {
+    std::array<Script, 128> t{};
+    for (char32_t i = 0; i < 128; ++i) t[i] = ScriptOfAny(Base + i);
     return t;
 }
-constexpr std::array<CharInfo, 128> kAsciiInfo = MakeInfoBlock<0x000>();
-constexpr std::array<CharInfo, 128> kCyrillicInfo = MakeInfoBlock<0x400>();
+constexpr std::array<Script, 128> kAsciiScript = MakeScriptBlock<0x000>();
+constexpr std::array<Script, 128> kCyrillicScript = MakeScriptBlock<0x400>();
 
-inline CharInfo InfoOf(char32_t c) {
-    if (c < 0x80) return kAsciiInfo[c];
-    if (c >= 0x400 && c < 0x480) return kCyrillicInfo[c - 0x400];
-    return MakeInfo(c);
+inline Script ScriptOf(char32_t c) {
+    if (c < 0x80) return kAsciiScript[c];
+    if (c - 0x400 < 0x80) return kCyrillicScript[c - 0x400];
+    return ScriptOfAny(c);
 }
 
-inline Script ScriptOf(char32_t c) { return InfoOf(c).script; }
-
-// For the characters of a word, which all convert one way, the two
-// directions never disagree: an ASCII key has a LatinToCyrillic partner,
-// and ASCII layout characters that are also keys (" : ? . / ,) are only
-// asked for in the direction the word takes.
-inline char32_t OtherReading(char32_t c, ConversionDirection dir) {
-    if (c < 0x80) {
-        return dir == ConversionDirection::LatinToCyrillic ? kAsciiInfo[c].other
-                                                           : OtherReadingOfAny(c, dir);
-    }
-    if (c >= 0x400 && c < 0x480) return kCyrillicInfo[c - 0x400].other;
-    return OtherReadingOfAny(c, dir);
-}
-
-// Decodes one well-formed UTF-8 sequence at s[0..n); returns its length, 0
-// when the bytes are not one.
-std::size_t DecodeUtf8(const unsigned char* s, std::size_t n, char32_t& cp) {
-    const unsigned char b = s[0];
-    if (b < 0x80) { cp = b; return 1; }
-    std::size_t len = 0;
-    char32_t min = 0;
-    if (b >= 0xC2 && b <= 0xDF) { len = 2; cp = b & 0x1Fu; min = 0x80; }
-    else if (b >= 0xE0 && b <= 0xEF) { len = 3; cp = b & 0x0Fu; min = 0x800; }
-    else if (b >= 0xF0 && b <= 0xF4) { len = 4; cp = b & 0x07u; min = 0x10000; }
-    else return 0;
-    if (n < len) return 0;
-    for (std::size_t k = 1; k < len; ++k) {
-        if ((s[k] & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (s[k] & 0x3Fu);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return len;
-}
+using chars::OtherReading;
 
 // A number with a Russian unit after it, as prices and measures are written
 // in chat: "1500р", "3,5кг", "10мин".
@@ -251,10 +150,10 @@ bool Decode(std::string_view word, TextEncoding encoding, Chars& t) {
         char32_t cp = 0;
         std::size_t len = 1;
         if (encoding == TextEncoding::Utf8) {
-            len = DecodeUtf8(s + i, word.size() - i, cp);
+            len = chars::DecodeUtf8(s + i, word.size() - i, cp);
             if (len == 0) return false;
         } else {
-            cp = From1251(s[i]);
+            cp = chars::From1251(s[i]);
         }
         if (!IsInvisible(cp)) {
             switch (ScriptOf(cp)) {
@@ -287,8 +186,8 @@ void AnalyseSigns(const Chars& t, std::size_t size, const WordCosts& costs, Word
     std::array<char32_t, kAutoMaxWordBytes> r;
     std::array<bool, kAutoMaxWordBytes> same;  // no layout types it otherwise: digits, hyphens, brackets
     for (std::size_t i = 0; i < t.n; ++i)
-        same[i] = OtherReadingOfAny(t.c[i], ConversionDirection::LatinToCyrillic) == t.c[i] &&
-                  OtherReadingOfAny(t.c[i], ConversionDirection::CyrillicToLatin) == t.c[i];
+        same[i] = OtherReading(t.c[i], ConversionDirection::LatinToCyrillic) == t.c[i] &&
+                  OtherReading(t.c[i], ConversionDirection::CyrillicToLatin) == t.c[i];
     const bool typedEmoticon = IsEmoticon(t.c.data(), t.n);
     for (Language lang : {Language::English, Language::Russian}) {
         int typed = ReadingCost(lang, t.c.data(), same.data(), t.n, costs.separator);
@@ -297,7 +196,7 @@ void AnalyseSigns(const Chars& t, std::size_t size, const WordCosts& costs, Word
         const int state = StateOf(true, lang);
         bool differs = false;
         for (std::size_t i = 0; i < t.n; ++i) {
-            r[i] = OtherReadingOfAny(t.c[i], DirectionOf(state));
+            r[i] = OtherReading(t.c[i], DirectionOf(state));
             differs = differs || r[i] != t.c[i];
         }
         if (!differs) continue;
@@ -407,7 +306,7 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
         for (std::size_t i = 0; i < n; ++i) {
             mid[i] = c[i];
             if (i > last) {
-                mid[i] = OtherReadingOfAny(c[i], DirectionOf(state));
+                mid[i] = OtherReading(c[i], DirectionOf(state));
                 changes = changes || mid[i] != c[i];
                 letters = letters || ScriptOf(mid[i]) != kNoScript;
             }

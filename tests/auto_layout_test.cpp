@@ -10,6 +10,7 @@
 
 #include "layout/AutoLayout.h"
 #include "layout/ConvertLayout.h"
+#include "test_encodings.h"
 
 using layout::AutoChoice;
 using layout::AutoConvertLayout;
@@ -81,27 +82,7 @@ const Case kCases[] = {
     {"other letters", "café Straße її", "café Straße її"},
 };
 
-// Windows-1251 for the characters the cases use; false when one is missing.
-bool To1251(const std::string& utf8, std::string& out) {
-    out.clear();
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto b = static_cast<unsigned char>(utf8[i]);
-        if (b < 0x80) {
-            out.push_back(static_cast<char>(b));
-            ++i;
-            continue;
-        }
-        if (b < 0xC0 || b >= 0xE0 || i + 1 >= utf8.size()) return false;
-        const char32_t cp = ((b & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
-        i += 2;
-        if (cp >= 0x410 && cp <= 0x44F) out.push_back(static_cast<char>(0xC0 + (cp - 0x410)));
-        else if (cp == 0x401) out.push_back(static_cast<char>(0xA8));
-        else if (cp == 0x451) out.push_back(static_cast<char>(0xB8));
-        else if (cp == 0xA0) out.push_back(static_cast<char>(0xA0));
-        else return false;
-    }
-    return true;
-}
+using test_encodings::To1251;
 
 std::string InPieces(const std::string& text, TextEncoding enc, const std::vector<std::size_t>& cuts) {
     AutoLayoutConverter converter(enc);
