@@ -21,29 +21,29 @@ void LineDecision::Decide(const std::vector<const WordReadings*>& chain, std::si
     // Forward: the best cost of the words up to i, ending in each state.
     for (int s = 0; s < kStates; ++s) {
         const int enter = hasPrev_ ? Step(prevState_, s) : IsConverted(s) ? costs_.lineStart : 0;
-        alpha_[0][s] = chain[0]->cost[s] + enter;
+        alpha_[0].of[s] = chain[0]->cost[s] + enter;
     }
     for (std::size_t i = 1; i < n; ++i)
         for (int s = 0; s < kStates; ++s) {
             int best = kImpossible;
-            for (int p = 0; p < kStates; ++p) best = std::min(best, alpha_[i - 1][p] + Step(p, s));
-            alpha_[i][s] = std::min(best + chain[i]->cost[s], kImpossible);
+            for (int p = 0; p < kStates; ++p) best = std::min(best, alpha_[i - 1].of[p] + Step(p, s));
+            alpha_[i].of[s] = std::min(best + chain[i]->cost[s], kImpossible);
         }
     // Backward: the best cost of the words after i, given i's state.
-    beta_[n - 1].fill(0);
+    beta_[n - 1] = Costs{};
     for (std::size_t i = n - 1; i-- > 0;)
         for (int s = 0; s < kStates; ++s) {
             int best = kImpossible;
             for (int q = 0; q < kStates; ++q)
-                best = std::min(best, Step(s, q) + chain[i + 1]->cost[q] + beta_[i + 1][q]);
-            beta_[i][s] = std::min(best, kImpossible);
+                best = std::min(best, Step(s, q) + chain[i + 1]->cost[q] + beta_[i + 1].of[q]);
+            beta_[i].of[s] = std::min(best, kImpossible);
         }
     count = std::min(count, n);
     for (std::size_t i = 0; i < count; ++i) {
         const WordReadings& w = *chain[i];
         int keepBest = kImpossible, changeBest = kImpossible, keepState = 0, changeState = 0;
         for (int s = 0; s < kStates; ++s) {
-            const int total = alpha_[i][s] + beta_[i][s];
+            const int total = alpha_[i].of[s] + beta_[i].of[s];
             if (w.changes[s] ? total < changeBest : total < keepBest) {
                 (w.changes[s] ? changeBest : keepBest) = total;
                 (w.changes[s] ? changeState : keepState) = s;

@@ -13,7 +13,6 @@
 // window): the last decided word then links the next piece to the one before.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -54,7 +53,9 @@ public:
     void EndLine() { hasPrev_ = false; }
 
 private:
-    using Costs = std::array<int, kStates>;
+    struct Costs {
+        int of[kStates];
+    };
 
     int Step(int from, int to) const;
 

@@ -296,9 +296,8 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     // than one letter; a lone one kept would be a letter of the other alphabet.
     // Acronyms (two to five capitals) are kept across languages more often
     // than names: "PDF", "HDMI" and "МТС" in either text.
-    const std::size_t letters = static_cast<std::size_t>(
-        std::count_if(c + first, c + last + 1, [](char32_t ch) { return ScriptOf(ch) != kNoScript; }));
-    const bool acronym = letters >= 2 && letters <= 5 && std::none_of(c + first, c + last + 1, IsLower);
+    const auto capitals = std::count_if(c + first, c + last + 1, IsUpper);
+    const bool acronym = capitals >= 2 && capitals <= 5 && std::none_of(c + first, c + last + 1, IsLower);
     for (Language lang : {Language::English, Language::Russian}) {
         if (lone) break;
         const int state = KeptLettersState(lang);
