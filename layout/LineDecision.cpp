@@ -8,6 +8,13 @@ LineCosts LineCosts::From(const AutoLayoutSettings& s) {
     return {CostUnits(s.switchCost), CostUnits(s.languageCost), CostUnits(s.lineStartCost), CostUnits(s.margin)};
 }
 
+int LineDecision::BestState(std::size_t i) const {
+    int best = 0;
+    for (int s = 1; s < kStates; ++s)
+        if (alpha_[i].of[s] + beta_[i].of[s] < alpha_[i].of[best] + beta_[i].of[best]) best = s;
+    return best;
+}
+
 int LineDecision::Step(int from, int to) const {
     return (IsConverted(from) != IsConverted(to) ? costs_.switchState : 0) +
            (LanguageOf(from) != LanguageOf(to) ? costs_.switchLanguage : 0);
@@ -55,9 +62,21 @@ void LineDecision::Decide(const std::vector<const WordReadings*>& chain, std::si
         c.changed = keepBest - changeBest > costs_.margin;
         c.state = c.changed ? changeState : keepState;
     }
+    // The punctuation after a word converted alone inside a line typed right
+    // was typed for the line ("скачай еудупкфь, там" is "скачай telegram,
+    // там"); at the end of a longer stretch or of the line it belongs to the
+    // converted words.
+    for (std::size_t i = 0; i < count; ++i) {
+        WordChoice& c = choices[i];
+        if (!c.changed || c.state >= 4) continue;  // kept letters convert only what follows them
+        const bool nextKept = i + 1 < n && !chain[i + 1]->changes[BestState(i + 1)];
+        const bool prevKept = i > 0 ? !choices[i - 1].changed : hasPrev_ && !prevChanged_;
+        c.keepTrail = nextKept && prevKept;
+    }
     if (count > 0) {
         hasPrev_ = true;
         prevState_ = choices[count - 1].state;
+        prevChanged_ = choices[count - 1].changed;
     }
 }
 

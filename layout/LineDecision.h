@@ -38,6 +38,9 @@ struct WordChoice {
     // path through it is than the best through a state that keeps it, in nats.
     int changeState = 0;
     float evidence = 0.0f;
+    // Converted alone between words kept as typed: what follows its letters
+    // stays as typed.
+    bool keepTrail = false;
 };
 
 class LineDecision {
@@ -58,10 +61,12 @@ private:
     };
 
     int Step(int from, int to) const;
+    int BestState(std::size_t i) const;  // on the best path through the last Decide
 
     LineCosts costs_;
     bool hasPrev_ = false;  // the last decided word of the line, for the next piece
     int prevState_ = 0;
+    bool prevChanged_ = false;
     std::vector<Costs> alpha_, beta_;  // best costs up to and after each word, per state
 };
 

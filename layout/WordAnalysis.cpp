@@ -73,6 +73,7 @@ bool IsAmount(const char32_t* o, std::size_t n) {
     while (digits < n && (IsDigit(o[digits]) || (digits > 0 && (o[digits] == ',' || o[digits] == '.'))))
         ++digits;
     if (digits == 0 || !IsDigit(o[digits - 1])) return false;
+    if (digits < n && o[digits] == '-') ++digits;  // "95-м"
     std::u32string unit(o + digits, o + n);
     for (char32_t& ch : unit)
         if (ch >= 0x410 && ch <= 0x42F) ch += 0x20;
@@ -183,6 +184,7 @@ void SetState(WordReadings& w, int state, int cost, bool changes, std::size_t be
 // (the model knows how often each follows a word), and it converts in the
 // direction of its line when that changes it.
 void AnalyseSigns(const Chars& t, std::size_t size, const WordCosts& costs, WordReadings& w) {
+    w.lettersEnd = static_cast<std::uint16_t>(size);
     std::array<char32_t, kAutoMaxWordBytes> r;
     std::array<bool, kAutoMaxWordBytes> same;  // no layout types it otherwise: digits, hyphens, brackets
     for (std::size_t i = 0; i < t.n; ++i)
@@ -256,6 +258,14 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
         same[i] = c[i] == whole[i];
     }
     int typedCost = ReadingCost(typed, c, same.data(), n, costs.separator);
+    // A letter between digits that the other layout types as a sign is a
+    // time or a number typed on the wrong layout: "7Ж30", "3ю50".
+    if (!HasLetter(whole.data(), n))
+        for (std::size_t i = 1; i + 1 < n; ++i)
+            if (IsDigit(c[i - 1]) && ScriptOf(c[i]) != kNoScript && IsDigit(c[i + 1])) {
+                typedCost += costs.codeShape;
+                break;
+            }
     if (IsEmoticon(c, n)) typedCost = std::min(typedCost, kEmoticonCost);  // "xD", ":P"
     SetState(w, StateOf(false, typed), typedCost, false, 0, 0);
 
@@ -290,6 +300,7 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     if (lone && HasLetter(whole.data(), n)) converted += kLoneLetterCost;
     if (t.latin && LooksLikeCode(c, whole.data(), n)) converted += costs.codeShape;
     SetState(w, otherState, converted, true, convertBegin, convertEnd);
+    w.lettersEnd = static_cast<std::uint16_t>(at[last + 1]);
 
     // Either language, converted: the letters kept and the signs after them
     // converted, unless that makes them letters. Names and brands have more

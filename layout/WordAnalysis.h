@@ -72,6 +72,10 @@ struct WordReadings {
     bool changes[kStates] = {};
     std::uint16_t begin[kStates] = {};
     std::uint16_t end[kStates] = {};
+    // Where the converted letters end: a word converted alone inside a line
+    // of the other language keeps what follows ("скачай еудупкфь, там" is
+    // "скачай telegram, там"), since the line's punctuation was typed for it.
+    std::uint16_t lettersEnd = 0;
 };
 
 // Analyses `word` (no whitespace in it) in `encoding`.
