@@ -7,9 +7,10 @@
 
 Searches one cost at a time over a few values, keeping each best, for a few
 rounds (coordinate descent from the defaults), and prints the best settings
-with their figures. The objective counts errors the way users feel them:
-a word changed in correctly typed text counts three times a missed repair,
-and a line of the everyday set that is not exactly right counts once more.
+with their figures. The objective counts errors the way users feel them and
+the targets weigh them: a word changed in correctly typed text counts ten
+times a missed repair, and a line of the everyday set that is not exactly
+right counts once more.
 """
 import argparse
 import os
@@ -25,6 +26,7 @@ SPACE = {
     "--language": [6, 3, 4.5, 7.5, 9],
     "--bias": [0.5, 0, 1, 1.5],
     "--margin": [1.5, 0.5, 1, 2, 3],
+    "--code": [10, 7, 14],
     "--keep-edges": [6, 3, 4.5, 7.5],
     "--keep-letters": [8, 5, 6.5, 9.5, 11],
     "--line-start": [2, 1, 3],
@@ -35,7 +37,7 @@ def objective(summary):
     errors = 0
     for label, name, t, _ in summary:
         wrong = t.words - t.right
-        errors += 3 * t.changed if name.endswith("clean") else wrong
+        errors += 10 * t.changed if name.endswith("clean") else wrong
         if "everyday" in label:
             errors += t.lines - t.lines_right
     return errors
