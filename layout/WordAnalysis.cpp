@@ -122,13 +122,22 @@ bool IsEmoticon(const char32_t* r, std::size_t n) {
     return std::all_of(r + i, r + n, [&](char32_t c) { return in(c, U")(DPpOo3*|/\\[]"); });
 }
 
+// The letters that are words on their own: prepositions and conjunctions in
+// Russian, the article and the pronoun in English. Other lone letters are
+// rare in either language.
+bool IsOneLetterWord(char32_t c, Language lang) {
+    if (lang == Language::English) return c == 'a' || c == 'A' || c == 'I';
+    return std::u32string_view(U"вВиИкКсСуУоОаАяЯ").find(c) != std::u32string_view::npos;
+}
+
 bool HasLetter(const char32_t* r, std::size_t n) {
     return std::any_of(r, r + n, [](char32_t c) { return ScriptOf(c) != kNoScript; });
 }
 
 // Chosen on the tuning set beside texts about layouts, which name lone
 // letters of the other alphabet: 3 nats halve those changes for a loss of
-// 0.05% of garbled English words.
+// 0.05% of garbled English words. Not paid for a letter that is a word of
+// the other language ("d" for в, "b" for и).
 constexpr int kLoneLetterCost = 3 * kCostUnits;
 // An emoticon costs about as much as a frequent word.
 constexpr int kEmoticonCost = 2 * kCostUnits;
@@ -297,14 +306,18 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     // plain support ("b" for и in a garbled line, not "р" in an English one).
     // Not so when it was a sign: "7Ж30" is "7:30".
     const bool lone = first == last;
-    if (lone && HasLetter(whole.data(), n)) converted += kLoneLetterCost;
+    if (lone && HasLetter(whole.data(), n) && !IsOneLetterWord(whole[first], other)) converted += kLoneLetterCost;
     if (t.latin && LooksLikeCode(c, whole.data(), n)) converted += costs.codeShape;
     SetState(w, otherState, converted, true, convertBegin, convertEnd);
     w.lettersEnd = static_cast<std::uint16_t>(at[last + 1]);
 
-    // Either language, converted: the letters kept and the signs after them
-    // converted, unless that makes them letters. Names and brands have more
-    // than one letter; a lone one kept would be a letter of the other alphabet.
+    // Either language, converted: the letters kept. In a line of the other
+    // language the signs after them are converted too, unless that makes
+    // them letters: a brand typed on US keys inside garbled Russian was typed
+    // right by chance, its comma was not ("Telegram?" is "Telegram,"). In a
+    // line of its own language the word was typed after a switch of layout,
+    // and so was what follows it. Names and brands have more than one letter;
+    // a lone one kept would be a letter of the other alphabet.
     // Acronyms (two to five capitals) are kept across languages more often
     // than names: "PDF", "HDMI" and "МТС" in either text.
     const auto capitals = std::count_if(c + first, c + last + 1, IsUpper);
@@ -315,7 +328,7 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
         bool changes = false, letters = false;
         for (std::size_t i = 0; i < n; ++i) {
             mid[i] = c[i];
-            if (i > last) {
+            if (i > last && lang == other) {
                 mid[i] = OtherReading(c[i], DirectionOf(state));
                 changes = changes || mid[i] != c[i];
                 letters = letters || ScriptOf(mid[i]) != kNoScript;

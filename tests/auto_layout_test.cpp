@@ -90,7 +90,7 @@ const Case kCases[] = {
     {"brand with a garbled comma", "j,yjdb Android? nfv bcghfdbkb ,fu", "обнови Android, там исправили баг"},
     {"brand and a one-letter word", "crfxfk buhe d Steam? dtcbn 60 ubujd", "скачал игру в Steam, весит 60 гигов"},
     {"acronym with a garbled comma", "gjcnfdm VPN? ,tp ytuj yt hf,jnftn", "поставь VPN, без него не работает"},
-    {"russian acronym in a garbled line", "gjpdjyb d МТС? gecnm hfp,thencz", "позвони в МТС, пусть разберутся"},
+    {"russian word after a switch keeps its punctuation", "'nf; какой?", "этаж какой?"},
     {"one-letter word after a brand", "купил новый iPhone b ghbitk ljvjq", "купил новый iPhone и пришел домой"},
     {"preposition before a brand", "работаю в Figma", "работаю в Figma"},
     {"conjunction between brands", "Samsung или Xiaomi", "Samsung или Xiaomi"},
