@@ -339,7 +339,7 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
             changes = false;
         }
         const int read = changes ? ReadingCost(typed, mid.data(), same.data(), n, costs.separator) : typedCost;
-        const int cost = read + (acronym ? costs.keepLetters / 2 : costs.keepLetters) + costs.convertBias;
+        const int cost = read + (acronym ? costs.keepLetters * 3 / 4 : costs.keepLetters) + costs.convertBias;
         SetState(w, state, cost, changes, at[last + 1], size);
     }
     w.hasOther = true;
