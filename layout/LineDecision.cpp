@@ -15,9 +15,11 @@ int LineDecision::BestState(std::size_t i) const {
     return best;
 }
 
-int LineDecision::Step(int from, int to) const {
-    return (IsConverted(from) != IsConverted(to) ? costs_.switchState : 0) +
-           (LanguageOf(from) != LanguageOf(to) ? costs_.switchLanguage : 0);
+LineDecision::LineDecision(const LineCosts& costs) : costs_(costs) {
+    for (int from = 0; from < kStates; ++from)
+        for (int to = 0; to < kStates; ++to)
+            step_[from][to] = (IsConverted(from) != IsConverted(to) ? costs.switchState : 0) +
+                              (LanguageOf(from) != LanguageOf(to) ? costs.switchLanguage : 0);
 }
 
 void LineDecision::Decide(const std::vector<const WordReadings*>& chain, std::size_t count, WordChoice* choices) {

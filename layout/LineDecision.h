@@ -45,7 +45,7 @@ struct WordChoice {
 
 class LineDecision {
 public:
-    explicit LineDecision(const LineCosts& costs) : costs_(costs) {}
+    explicit LineDecision(const LineCosts& costs);
 
     // Decides the first `count` words of `chain` (all undecided words of the
     // line that have another reading, in order), writing their choices to
@@ -60,10 +60,11 @@ private:
         int of[kStates];
     };
 
-    int Step(int from, int to) const;
+    int Step(int from, int to) const { return step_[from][to]; }
     int BestState(std::size_t i) const;  // on the best path through the last Decide
 
     LineCosts costs_;
+    int step_[kStates][kStates];  // the cost between the states of adjacent words
     bool hasPrev_ = false;  // the last decided word of the line, for the next piece
     int prevState_ = 0;
     bool prevChanged_ = false;

@@ -196,9 +196,13 @@ void AnalyseSigns(const Chars& t, std::size_t size, const WordCosts& costs, Word
     w.lettersEnd = static_cast<std::uint16_t>(size);
     std::array<char32_t, kAutoMaxWordBytes> r;
     std::array<bool, kAutoMaxWordBytes> same;  // no layout types it otherwise: digits, hyphens, brackets
-    for (std::size_t i = 0; i < t.n; ++i)
+    bool any = false;
+    for (std::size_t i = 0; i < t.n; ++i) {
         same[i] = OtherReading(t.c[i], ConversionDirection::LatinToCyrillic) == t.c[i] &&
                   OtherReading(t.c[i], ConversionDirection::CyrillicToLatin) == t.c[i];
+        any = any || !same[i];
+    }
+    if (!any) return;  // "2024", "-": nothing to convert
     const bool typedEmoticon = IsEmoticon(t.c.data(), t.n);
     for (Language lang : {Language::English, Language::Russian}) {
         int typed = ReadingCost(lang, t.c.data(), same.data(), t.n, costs.separator);
