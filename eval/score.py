@@ -23,7 +23,8 @@ the first figures of the development set did. Per category:
 
 --kinds adds the same per kind of error (per tag of the .tags files).
 --check compares each category with its target (TARGETS) and exits 1 when
-one is missed; the test suite runs it on the held-out sets.
+it falls below it, or, for a target not reached yet, below the figure it
+is held to meanwhile (FLOORS); the test suite runs it on the held-out sets.
 """
 import argparse
 import collections
@@ -56,6 +57,11 @@ TARGETS = {
     "partial": ("lines right", "min", 90.0),
     "short": ("words right", "min", 97.0),
     "clean": ("words changed", "max", 0.3),
+}
+# Where a target is not reached yet, the figure the test suite holds the
+# held-out part to meanwhile, so that a regression still fails: what the
+# committed model and decision reach, rounded down.
+FLOORS = {
 }
 # The development set in its historical order; other sets sorted by name.
 ORDER = ["ru-garbled", "en-garbled", "ru-clean", "en-clean", "mixed"]
@@ -136,12 +142,18 @@ def target_text(name):
     return "%s %s %g%%" % (measure, "≥" if way == "min" else "≤", value)
 
 
-def missed(name, tally):
-    if name not in TARGETS:
-        return False
-    measure, way, value = TARGETS[name]
+def below(name, tally, value):
+    measure, way, _ = TARGETS[name]
     got = tally.measure(measure)
     return got < value if way == "min" else got > value
+
+
+def missed(name, tally):
+    return name in TARGETS and below(name, tally, TARGETS[name][2])
+
+
+def regressed(name, tally):
+    return name in TARGETS and below(name, tally, FLOORS.get(name, TARGETS[name][2]))
 
 
 def main(argv=None):
@@ -176,9 +188,13 @@ def main(argv=None):
             tally, by_tag, errors = score_category(args.tool, folder, name, extra, args.letters_only, args.errors)
             summary.append((label, name, tally, by_tag))
             miss = missed(name, tally)
-            if miss:
-                failed.append("%s/%s: %s, got %.3f%%" % (label, name, target_text(name),
-                                                         tally.measure(TARGETS[name][0])))
+            if regressed(name, tally):
+                failed.append("%s/%s: %s, held at %g%% until reached, got %.3f%%" % (
+                    label, name, target_text(name), FLOORS.get(name, TARGETS[name][2]),
+                    tally.measure(TARGETS[name][0])))
+            elif miss and args.check:
+                print("target not reached yet: %s/%s: %s, got %.3f%%" % (
+                    label, name, target_text(name), tally.measure(TARGETS[name][0])), file=sys.stderr)
             if args.markdown:
                 out("| %s | %s | %d | %.2f%% | %d | %.3f%% | %.3f%% | %s%s |" % (
                     label, name, tally.lines, tally.measure("lines right"), tally.words,

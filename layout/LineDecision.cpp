@@ -5,7 +5,8 @@
 namespace layout::detail {
 
 LineCosts LineCosts::From(const AutoLayoutSettings& s) {
-    return {CostUnits(s.switchCost), CostUnits(s.languageCost), CostUnits(s.lineStartCost), CostUnits(s.margin)};
+    return {CostUnits(s.switchCost), CostUnits(s.returnCost), CostUnits(s.languageCost), CostUnits(s.lineStartCost),
+            CostUnits(s.margin)};
 }
 
 int LineDecision::BestState(std::size_t i) const {
@@ -18,7 +19,9 @@ int LineDecision::BestState(std::size_t i) const {
 LineDecision::LineDecision(const LineCosts& costs) : costs_(costs) {
     for (int from = 0; from < kStates; ++from)
         for (int to = 0; to < kStates; ++to)
-            step_[from][to] = (IsConverted(from) != IsConverted(to) ? costs.switchState : 0) +
+            step_[from][to] = (IsConverted(from) == IsConverted(to) ? 0
+                               : IsConverted(to)                ? costs.switchState
+                                                                : costs.returnState) +
                               (LanguageOf(from) != LanguageOf(to) ? costs.switchLanguage : 0);
 }
 

@@ -23,7 +23,8 @@ namespace layout::detail {
 
 // The costs of the decision, in kCostUnits (from AutoLayoutSettings).
 struct LineCosts {
-    int switchState;     // between typed and converted on adjacent words
+    int switchState;     // from typed to converted on adjacent words
+    int returnState;     // from converted back to typed
     int switchLanguage;  // between English and Russian on adjacent words
     int lineStart;       // for a line that starts converted
     int margin;          // evidence a change needs beyond the best path's

@@ -46,7 +46,8 @@ inline constexpr std::size_t kAutoMaxPendingBytes = 64 * 1024;
 // The costs of the decision, in nats (natural-log units of probability).
 // The defaults were tuned on the tuning parts (eval/tune.py; see eval/README.md).
 struct AutoLayoutSettings {
-    float switchCost = 7.0f;      // between "as typed" and "converted" on adjacent words
+    float switchCost = 7.0f;      // from "as typed" to "converted" on adjacent words
+    float returnCost = 7.0f;      // from "converted" back to "as typed"
     float languageCost = 6.0f;    // between English and Russian on adjacent words
     float lineStartCost = 2.0f;   // for a line that starts converted
     float convertBias = 0.0f;     // for every converted word
