@@ -22,8 +22,8 @@ import score  # noqa: E402
 
 # option -> values tried; the first is the default of AutoLayoutSettings.
 SPACE = {
-    "--switch": [7, 5, 6, 8, 9],
-    "--return": [7, 3, 5, 6, 8],
+    "--switch": [8, 6, 7, 9, 10],
+    "--return": [3, 2, 4, 5, 7],
     "--language": [6, 3, 4.5, 7.5, 9],
     "--bias": [0, 0.5, 1],
     "--margin": [2, 1, 1.5, 2.5, 3],
