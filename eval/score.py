@@ -62,6 +62,10 @@ TARGETS = {
 # held-out part to meanwhile, so that a regression still fails: what the
 # committed model and decision reach, rounded down.
 FLOORS = {
+    "ru-chat": 96.0,
+    "partial": 77.0,
+    "short": 91.0,
+    "clean": 0.45,
 }
 # The development set in its historical order; other sets sorted by name.
 ORDER = ["ru-garbled", "en-garbled", "ru-clean", "en-clean", "mixed"]
