@@ -37,6 +37,10 @@ void LineDecision::Decide(const std::vector<const WordReadings*>& chain, std::si
     }
     for (std::size_t i = 1; i < n; ++i)
         for (int s = 0; s < kStates; ++s) {
+            if (chain[i]->cost[s] >= kImpossible) {
+                alpha_[i].of[s] = kImpossible;
+                continue;
+            }
             int best = kImpossible;
             for (int p = 0; p < kStates; ++p) best = std::min(best, alpha_[i - 1].of[p] + Step(p, s));
             alpha_[i].of[s] = std::min(best + chain[i]->cost[s], kImpossible);

@@ -109,6 +109,7 @@ bool LooksLikeCode(const char32_t* c, const char32_t* o, std::size_t n) {
 // Emoticons, which either layout garbles into letters or signs: ":)" as
 // "Ж)", ":D" as "ЖВ", "<3" as "Б3", "xD" as "чВ", ":)" as "^)".
 bool IsEmoticon(const char32_t* r, std::size_t n) {
+    if (n < 2 || n > 6) return false;
     auto in = [](char32_t c, std::u32string_view set) { return set.find(c) != std::u32string_view::npos; };
     if (n == 2 && r[0] == '<' && r[1] == '3') return true;
     if (n >= 2 && (r[0] == 'x' || r[0] == 'X') && std::all_of(r + 1, r + n, [](char32_t c) { return c == 'D'; }))
@@ -215,9 +216,9 @@ void AnalyseSigns(const Chars& t, std::size_t size, const WordCosts& costs, Word
             differs = differs || r[i] != t.c[i];
         }
         if (!differs) continue;
-        int converted = ReadingCost(lang, r.data(), same.data(), t.n, costs.separator);
-        // Like a lone letter of a word: "[" as х, ";" as ж need their line;
-        // a letter glued to a digit ("3.14" as "3ю14") is no word at all.
+        // A letter glued to a digit ("3.14" as "3ю14", "20," as "20б") is no
+        // word at all; like a lone letter of a word, "[" as х or ";" as ж
+        // needs its line.
         std::size_t letters = 0;
         bool glued = false;
         for (std::size_t i = 0; i < t.n; ++i) {
@@ -225,8 +226,9 @@ void AnalyseSigns(const Chars& t, std::size_t size, const WordCosts& costs, Word
             ++letters;
             glued = glued || (i > 0 && IsDigit(r[i - 1])) || (i + 1 < t.n && IsDigit(r[i + 1]));
         }
+        if (glued) continue;
+        int converted = ReadingCost(lang, r.data(), same.data(), t.n, costs.separator);
         if (letters == 1) converted += kLoneLetterCost;
-        if (glued) converted += costs.codeShape;
         if (!typedEmoticon && IsEmoticon(r.data(), t.n)) converted = std::min(converted, kEmoticonCost);
         // Signs alone are weak evidence: they follow a garbled line, but never
         // turn a correct one ("(//)" stays in Russian, "20?" alone stays).
