@@ -328,25 +328,18 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     // than names: "PDF", "HDMI" and "МТС" in either text.
     const auto capitals = std::count_if(c + first, c + last + 1, IsUpper);
     const bool acronym = capitals >= 2 && capitals <= 5 && std::none_of(c + first, c + last + 1, IsLower);
-    for (Language lang : {Language::English, Language::Russian}) {
-        if (lone) break;
-        const int state = KeptLettersState(lang);
+    if (!lone) {
+        const int kept = typedCost + (acronym ? costs.keepLetters * 3 / 4 : costs.keepLetters) + costs.convertBias;
         bool changes = false, letters = false;
-        for (std::size_t i = 0; i < n; ++i) {
-            mid[i] = c[i];
-            if (i > last && lang == other) {
-                mid[i] = OtherReading(c[i], DirectionOf(state));
-                changes = changes || mid[i] != c[i];
-                letters = letters || ScriptOf(mid[i]) != kNoScript;
-            }
+        for (std::size_t i = last + 1; i < n; ++i) {
+            const char32_t r = OtherReading(c[i], DirectionOf(otherState));
+            changes = changes || r != c[i];
+            letters = letters || ScriptOf(r) != kNoScript;
         }
-        if (letters) {
-            std::copy(c, c + n, mid.begin());
-            changes = false;
-        }
-        const int read = changes ? ReadingCost(typed, mid.data(), same.data(), n, costs.separator) : typedCost;
-        const int cost = read + (acronym ? costs.keepLetters * 3 / 4 : costs.keepLetters) + costs.convertBias;
-        SetState(w, state, cost, changes, at[last + 1], size);
+        // The signs after the letters weigh about the same either way; the
+        // line decides.
+        SetState(w, KeptLettersState(other), kept, changes && !letters, at[last + 1], size);
+        SetState(w, KeptLettersState(typed), kept, false, 0, 0);
     }
     w.hasOther = true;
     return w;
