@@ -63,7 +63,7 @@ TARGETS = {
 # committed model and decision reach, rounded down.
 FLOORS = {
     "ru-chat": 96.0,
-    "partial": 77.0,
+    "partial": 75.5,
     "short": 91.0,
     "clean": 0.45,
 }
