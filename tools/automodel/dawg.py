@@ -6,13 +6,13 @@ Two states are merged when they accept the same suffixes with the same
 outputs, so the millions of Russian word forms, which share their endings,
 take a few hundred thousand states.
 
-Layout (both arrays little-endian, state 0 the start):
-  states: 8 bytes each: bits 0-33 the symbols that have an arc, bits 34-55
-          the index of the state's first arc, bits 56-63 its output (0: no
-          word ends here)
-  arcs:   4 bytes each: the target state; a state's arcs follow one another
-          in the order of their symbols, so the arc of symbol s is
-          first + the number of set bits below s.
+Layout: one array of 8-byte little-endian records, one for each arc, each
+describing the state the arc leads to (record 0 describes the start): bits
+0-33 the symbols that have an arc from it, bits 34-55 the index of its first
+arc's record, bits 56-63 its output (0: no word ends there). A state's arcs
+follow one another in the order of their symbols, so the arc of symbol s is
+first + the number of set bits below s, and walking a word reads one record
+a letter.
 """
 import struct
 
@@ -59,56 +59,69 @@ class Builder:
             parent = self._path[-1][1]
             parent[self._last[len(self._path) - 1]] = ident
 
-    def finish(self):
-        """The (states, arcs) byte arrays, states numbered breadth-first from
-        the start so that the short words a text is made of lie together."""
+    def finish(self, heat=()):
+        """The automaton as one byte array of 8-byte records, the layout
+        above. `heat` holds (word, weight) pairs: the states the weightiest
+        words pass through come first, so that the part of the automaton
+        that common text walks stays together in the cache; the rest follow
+        breadth-first."""
         self._freeze(0)
         output, arcs = self._path[0]
         root = (output, tuple(sorted(arcs.items())))
-        order = {}
-        queue = [None]  # None: the root
-        seen = set()
-        number = []
+
+        def sig(node):
+            return root if node is None else self._frozen[node]
+
+        bfs = {None: 0}
+        queue = [None]
         head = 0
         while head < len(queue):
             node = queue[head]
             head += 1
-            number.append(node)
-            sig = root if node is None else self._frozen[node]
-            for _, child in sig[1]:
-                if child not in seen:
-                    seen.add(child)
+            for _, child in sig(node)[1]:
+                if child not in bfs:
+                    bfs[child] = len(queue)
                     queue.append(child)
-        for i, node in enumerate(number):
-            order[node] = i
-        states = bytearray()
-        arcs_out = bytearray()
-        narcs = 0
+        warmth = {}
+        for word, weight in heat:
+            node = None
+            for s in word:
+                node = dict(sig(node)[1]).get(s, -1)
+                if node == -1:
+                    break
+                warmth[node] = warmth.get(node, 0) + weight
+        number = [None] + sorted(queue[1:], key=lambda n: (-warmth.get(n, 0), bfs[n]))
+        # Each state's arcs, in the order of the states; record 0 is the start.
+        first = {}
+        narcs = 1
         for node in number:
-            out, sig_arcs = root if node is None else self._frozen[node]
+            first[node] = narcs
+            narcs += len(sig(node)[1])
+        if narcs > MAX_ARCS:
+            raise ValueError("too many arcs for the record layout")
+
+        def record(node):
+            out, sig_arcs = sig(node)
             mask = 0
             for s, _ in sig_arcs:
                 mask |= 1 << s
-            if narcs >= MAX_ARCS:
-                raise ValueError("too many arcs for the state layout")
-            states += struct.pack("<Q", mask | (narcs << 34) | (out << 56))
-            for _, child in sig_arcs:
-                arcs_out += struct.pack("<I", order[child])
-                narcs += 1
-        return bytes(states), bytes(arcs_out)
+            return struct.pack("<Q", mask | (first[node] << 34) | (out << 56))
+
+        data = bytearray(record(None))
+        for node in number:
+            for _, child in sig(node)[1]:
+                data += record(child)
+        return bytes(data)
 
 
-def lookup(states, arcs, word):
+def lookup(data, word):
     """The output of a word, 0 when it is not there (for the generator's own
     checks)."""
-    state = 0
+    (v,) = struct.unpack_from("<Q", data, 0)
     for s in word:
-        (v,) = struct.unpack_from("<Q", states, 8 * state)
         mask = v & ((1 << 34) - 1)
         if not mask >> s & 1:
             return 0
-        first = (v >> 34) & ((1 << 22) - 1)
-        index = first + bin(mask & ((1 << s) - 1)).count("1")
-        (state,) = struct.unpack_from("<I", arcs, 4 * index)
-    (v,) = struct.unpack_from("<Q", states, 8 * state)
+        index = ((v >> 34) & ((1 << 22) - 1)) + bin(mask & ((1 << s) - 1)).count("1")
+        (v,) = struct.unpack_from("<Q", data, 8 * index)
     return v >> 56

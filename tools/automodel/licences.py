@@ -11,6 +11,8 @@ long as its copyright file still names the licence recorded here (the
 import os
 import subprocess
 
+DOC = "/usr/share/doc"
+
 # Licences whose terms let their data go into a GPL-3.0-or-later program.
 ALLOWED = {
     "GPL-2.0-or-later", "GPL-3.0-or-later", "LGPL-2.0-or-later", "LGPL-2.1-or-later",
@@ -104,7 +106,7 @@ def licence_of(package):
         raise LicenceError("%s: its licence was never reviewed; read /usr/share/doc/%s/copyright "
                            "and add it to tools/automodel/licences.py" % (package, package))
     spdx, evidence = REVIEWED[package]
-    path = "/usr/share/doc/%s/copyright" % package
+    path = os.path.join(DOC, package, "copyright")
     try:
         with open(path, encoding="utf-8", errors="replace") as f:
             text = f.read()
