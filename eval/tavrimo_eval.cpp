@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
         else if (name == "--bias") settings.convertBias = value;
         else if (name == "--keep-edges") settings.keepEdgesCost = value;
         else if (name == "--code") settings.codeShapeCost = value;
+        else if (name == "--keep-letters") settings.keepLettersCost = value;
         else if (name == "--margin") settings.margin = value;
         else {
             std::cerr << "tavrimo-eval: unknown option " << arg << "\n";

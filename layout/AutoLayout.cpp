@@ -11,7 +11,6 @@
 namespace layout {
 namespace {
 
-using detail::Language;
 using detail::WordChoice;
 using detail::WordReadings;
 
@@ -26,10 +25,6 @@ constexpr std::array<bool, 256> MakeBreaks(unsigned char extra) {
 }
 constexpr std::array<bool, 256> kUtf8Breaks = MakeBreaks(0xC2);  // of a no-break space
 constexpr std::array<bool, 256> k1251Breaks = MakeBreaks(0xA0);
-
-constexpr ConversionDirection DirectionFrom(Language typed) {
-    return typed == Language::English ? ConversionDirection::LatinToCyrillic : ConversionDirection::CyrillicToLatin;
-}
 
 // A word of the text awaiting its decision, placed in the pending bytes.
 struct Word {
@@ -130,7 +125,7 @@ void AutoLayoutConverter::State::Report(AutoChoice choice, const Word* w, std::s
     d.outputLength = outSize;
     d.choice = choice;
     if (w && w->reading.hasOther) {
-        d.direction = DirectionFrom(w->reading.lang);
+        d.direction = detail::DirectionOf(w->choice.changeState);
         d.evidence = w->choice.evidence;
     }
     report->push_back(d);
@@ -144,17 +139,20 @@ void AutoLayoutConverter::State::Emit(std::size_t end, std::string& out) {
         out.append(pending, at, w.begin - at);
         outputTotal += w.begin - at;
         const std::size_t before = out.size();
-        if (w.choice.converted) {
-            const std::size_t b = w.begin + w.reading.convertBegin, e = w.begin + w.reading.convertEnd;
+        if (w.choice.changed) {
+            const int state = w.choice.state;
+            const std::size_t b = w.begin + w.reading.begin[state];
+            const std::size_t e = w.begin + (w.choice.keepTrail ? std::min(w.reading.end[state], w.reading.lettersEnd)
+                                                                : w.reading.end[state]);
             out.append(pending, w.begin, b - w.begin);
-            AppendConvertedLayout(std::string_view(pending).substr(b, e - b), DirectionFrom(w.reading.lang),
+            AppendConvertedLayout(std::string_view(pending).substr(b, e - b), detail::DirectionOf(state),
                                   encoding, true, out);
             out.append(pending, e, w.begin + w.size - e);
         } else {
             out.append(pending, w.begin, w.size);
         }
         const std::size_t written = out.size() - before;
-        Report(w.choice.converted  ? AutoChoice::Converted
+        Report(w.choice.changed     ? AutoChoice::Converted
                : w.reading.hasOther ? AutoChoice::AsTyped
                                     : AutoChoice::NoOtherReading,
                &w, pendingStart + w.begin, w.size, outputTotal, written);

@@ -1,16 +1,23 @@
 #include "LineDecision.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace layout::detail {
 
-namespace {
-constexpr int kInfinity = std::numeric_limits<int>::max() / 4;
-}
-
 LineCosts LineCosts::From(const AutoLayoutSettings& s) {
     return {CostUnits(s.switchCost), CostUnits(s.languageCost), CostUnits(s.lineStartCost), CostUnits(s.margin)};
+}
+
+int LineDecision::BestState(std::size_t i) const {
+    int best = 0;
+    for (int s = 1; s < kStates; ++s)
+        if (alpha_[i].of[s] + beta_[i].of[s] < alpha_[i].of[best] + beta_[i].of[best]) best = s;
+    return best;
+}
+
+int LineDecision::Step(int from, int to) const {
+    return (IsConverted(from) != IsConverted(to) ? costs_.switchState : 0) +
+           (LanguageOf(from) != LanguageOf(to) ? costs_.switchLanguage : 0);
 }
 
 void LineDecision::Decide(const std::vector<const WordReadings*>& chain, std::size_t count, WordChoice* choices) {
@@ -18,42 +25,58 @@ void LineDecision::Decide(const std::vector<const WordReadings*>& chain, std::si
     if (n == 0) return;
     alpha_.resize(n);
     beta_.resize(n);
-    auto langOf = [&](std::size_t i, int s) { return s == 0 ? chain[i]->lang : OtherLanguage(chain[i]->lang); };
-    auto step = [&](int s0, Language l0, int s1, Language l1) {
-        return (s0 != s1 ? costs_.switchState : 0) + (l0 != l1 ? costs_.switchLanguage : 0);
-    };
-    for (int s = 0; s < 2; ++s)
-        alpha_[0][static_cast<std::size_t>(s)] =
-            chain[0]->cost[s] + (hasPrev_ ? step(prevState_, prevLang_, s, langOf(0, s))
-                                          : (s == 1 ? costs_.lineStart : 0));
+    // Forward: the best cost of the words up to i, ending in each state.
+    for (int s = 0; s < kStates; ++s) {
+        const int enter = hasPrev_ ? Step(prevState_, s) : IsConverted(s) ? costs_.lineStart : 0;
+        alpha_[0].of[s] = chain[0]->cost[s] + enter;
+    }
     for (std::size_t i = 1; i < n; ++i)
-        for (int s = 0; s < 2; ++s) {
-            int best = kInfinity;
-            for (int p = 0; p < 2; ++p)
-                best = std::min(best, alpha_[i - 1][static_cast<std::size_t>(p)] +
-                                          step(p, langOf(i - 1, p), s, langOf(i, s)));
-            alpha_[i][static_cast<std::size_t>(s)] = best + chain[i]->cost[s];
+        for (int s = 0; s < kStates; ++s) {
+            int best = kImpossible;
+            for (int p = 0; p < kStates; ++p) best = std::min(best, alpha_[i - 1].of[p] + Step(p, s));
+            alpha_[i].of[s] = std::min(best + chain[i]->cost[s], kImpossible);
         }
-    beta_[n - 1] = {0, 0};
+    // Backward: the best cost of the words after i, given i's state.
+    beta_[n - 1] = Costs{};
     for (std::size_t i = n - 1; i-- > 0;)
-        for (int s = 0; s < 2; ++s) {
-            int best = kInfinity;
-            for (int q = 0; q < 2; ++q)
-                best = std::min(best, step(s, langOf(i, s), q, langOf(i + 1, q)) + chain[i + 1]->cost[q] +
-                                          beta_[i + 1][static_cast<std::size_t>(q)]);
-            beta_[i][static_cast<std::size_t>(s)] = best;
+        for (int s = 0; s < kStates; ++s) {
+            int best = kImpossible;
+            for (int q = 0; q < kStates; ++q)
+                best = std::min(best, Step(s, q) + chain[i + 1]->cost[q] + beta_[i + 1].of[q]);
+            beta_[i].of[s] = std::min(best, kImpossible);
         }
     count = std::min(count, n);
     for (std::size_t i = 0; i < count; ++i) {
-        const int asTyped = alpha_[i][0] + beta_[i][0];
-        const int converted = alpha_[i][1] + beta_[i][1];
-        choices[i].evidence = static_cast<float>(asTyped - converted) / kCostUnits;
-        choices[i].converted = asTyped - converted > costs_.margin;
+        const WordReadings& w = *chain[i];
+        int keepBest = kImpossible, changeBest = kImpossible, keepState = 0, changeState = 0;
+        for (int s = 0; s < kStates; ++s) {
+            const int total = alpha_[i].of[s] + beta_[i].of[s];
+            if (w.changes[s] ? total < changeBest : total < keepBest) {
+                (w.changes[s] ? changeBest : keepBest) = total;
+                (w.changes[s] ? changeState : keepState) = s;
+            }
+        }
+        WordChoice& c = choices[i];
+        c.changeState = changeState;
+        c.evidence = static_cast<float>(keepBest - changeBest) / kCostUnits;
+        c.changed = keepBest - changeBest > costs_.margin;
+        c.state = c.changed ? changeState : keepState;
+    }
+    // The punctuation after a word converted alone inside a line typed right
+    // was typed for the line ("скачай еудупкфь, там" is "скачай telegram,
+    // там"); at the end of a longer stretch or of the line it belongs to the
+    // converted words.
+    for (std::size_t i = 0; i < count; ++i) {
+        WordChoice& c = choices[i];
+        if (!c.changed || c.state >= 4) continue;  // kept letters convert only what follows them
+        const bool nextKept = i + 1 < n && !chain[i + 1]->changes[BestState(i + 1)];
+        const bool prevKept = i > 0 ? !choices[i - 1].changed : hasPrev_ && !prevChanged_;
+        c.keepTrail = nextKept && prevKept;
     }
     if (count > 0) {
         hasPrev_ = true;
-        prevState_ = choices[count - 1].converted ? 1 : 0;
-        prevLang_ = langOf(count - 1, prevState_);
+        prevState_ = choices[count - 1].state;
+        prevChanged_ = choices[count - 1].changed;
     }
 }
 

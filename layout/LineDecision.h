@@ -1,17 +1,18 @@
 // Inside the automatic mode: the decision over a line.
 //
-// The words of a line that have another reading form a chain; each is either
-// "as typed" or "converted", and each state has its word's cost (from the
-// analysis). Neighbours pay for differing: a switch of state, and a switch
-// of language, cost extra. A word is converted when the cheapest path
-// through its converted state beats the cheapest path through its typed
-// state by more than a margin: a wrong change is worse than a missed one.
+// The words of a line that have another reading form a chain; each stands
+// in one of the states of WordAnalysis.h (as typed or converted, in English
+// or in Russian), each state with its word's cost. Neighbours pay for
+// differing: a switch between typed and converted, and a switch of
+// language, cost extra, so that short, ambiguous and letterless words follow
+// the words around them. A word changes when the cheapest path through a
+// state that changes it beats the cheapest path through one that keeps it
+// by more than a margin: a wrong change is worse than a missed one.
 //
 // The chain may be decided in pieces (the streaming buffer keeps a bounded
 // window): the last decided word then links the next piece to the one before.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -22,19 +23,24 @@ namespace layout::detail {
 
 // The costs of the decision, in kCostUnits (from AutoLayoutSettings).
 struct LineCosts {
-    int switchState;  // between "as typed" and "converted" on adjacent words
+    int switchState;     // between typed and converted on adjacent words
     int switchLanguage;  // between English and Russian on adjacent words
-    int lineStart;    // for a line that starts converted
-    int margin;       // evidence a conversion needs beyond the best path's
+    int lineStart;       // for a line that starts converted
+    int margin;          // evidence a change needs beyond the best path's
 
     static LineCosts From(const AutoLayoutSettings& s);
 };
 
 struct WordChoice {
-    bool converted = false;
-    // How much cheaper the best path through the converted state is than the
-    // best through the typed state, in nats.
+    bool changed = false;
+    int state = 0;  // the state the word's text is taken from
+    // The best state that changes the word, and how much cheaper the best
+    // path through it is than the best through a state that keeps it, in nats.
+    int changeState = 0;
     float evidence = 0.0f;
+    // Converted alone between words kept as typed: what follows its letters
+    // stays as typed.
+    bool keepTrail = false;
 };
 
 class LineDecision {
@@ -50,11 +56,18 @@ public:
     void EndLine() { hasPrev_ = false; }
 
 private:
+    struct Costs {
+        int of[kStates];
+    };
+
+    int Step(int from, int to) const;
+    int BestState(std::size_t i) const;  // on the best path through the last Decide
+
     LineCosts costs_;
     bool hasPrev_ = false;  // the last decided word of the line, for the next piece
     int prevState_ = 0;
-    Language prevLang_ = Language::English;
-    std::vector<std::array<int, 2>> alpha_, beta_;  // best costs up to and after each word, per state
+    bool prevChanged_ = false;
+    std::vector<Costs> alpha_, beta_;  // best costs up to and after each word, per state
 };
 
 }  // namespace layout::detail

@@ -3,31 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
+#include <string>
+#include <string_view>
 
-#include "layout/LayoutTable.h"
+#include "Characters.h"
 
 namespace layout::detail {
 namespace {
 
 // --- Characters ---------------------------------------------------------------
-
-// Windows-1251 bytes 0x80-0xBF; 0x98 is unassigned and decodes to itself.
-constexpr char32_t kCp1251High[64] = {
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
-    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,  // 88
-    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
-    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,  // 98
-    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,  // A0
-    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,  // A8
-    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,  // B0
-    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,  // B8
-};
-
-constexpr char32_t From1251(unsigned char b) {
-    if (b < 0x80) return b;
-    if (b >= 0xC0) return U'\u0410' + (b - 0xC0u);
-    return kCp1251High[b - 0x80];
-}
 
 enum Script : unsigned char { kNoScript, kLatin, kCyrillic, kForeign };
 
@@ -42,120 +27,63 @@ constexpr Script ScriptOfAny(char32_t c) {
     if (IsRussianLetter(c)) return kCyrillic;
     if ((c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x300 && c <= 0x1FFF) ||
         (c >= 0x2C00 && c <= 0x2DFF) || (c >= 0x3040 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDFF) ||
-        (c >= 0xFE70 && c <= 0xFEFF) || (c >= 0xFF21 && c <= 0xFFDC) || (c >= 0x20000 && c <= 0x3FFFF))
+        (c >= 0xFE70 && c <= 0xFEFC) || (c >= 0xFF21 && c <= 0xFFDC) || (c >= 0x20000 && c <= 0x3FFFF))
         return kForeign;
     return kNoScript;
+}
+
+// Format characters that show nothing: the byte-order mark (which Windows
+// editors and clipboards put first), zero-width space, joiners and marks,
+// bidirectional controls, the word joiner and the soft hyphen.
+constexpr bool IsInvisible(char32_t c) {
+    return c == 0xAD || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF;
 }
 
 constexpr bool IsUpper(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 0x410 && c <= 0x42F) || c == 0x401; }
 constexpr bool IsLower(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 0x430 && c <= 0x44F) || c == 0x451; }
 constexpr bool IsDigit(char32_t c) { return c >= '0' && c <= '9'; }
 
-// The other reading of one character, from LayoutTable; itself off the table.
-struct CharMaps {
-    std::array<char32_t, 128> keyToChar{};  // LatinToCyrillic of each ASCII character
-    std::array<char32_t, 128> asciiToKey{};  // CyrillicToLatin of ASCII layout characters
-    std::array<char32_t, 128> cyrToKey{};   // ... of U+0400-U+047F
-    char32_t numeroKey = 0;                 // ... of №
-};
-
-constexpr CharMaps MakeCharMaps() {
-    CharMaps m{};
-    for (const KeyPair& p : LayoutTable) {
-        m.keyToChar[p.key] = p.unicode;
-        if (p.unicode < 0x80) m.asciiToKey[p.unicode] = p.key;
-        else if (p.unicode >= 0x400 && p.unicode < 0x480) m.cyrToKey[p.unicode - 0x400] = p.key;
-        else if (p.unicode == U'\u2116') m.numeroKey = p.key;
-    }
-    return m;
-}
-constexpr CharMaps kMaps = MakeCharMaps();
-
-constexpr char32_t OtherReadingOfAny(char32_t c, ConversionDirection dir) {
-    char32_t r = 0;
-    if (dir == ConversionDirection::LatinToCyrillic) {
-        if (c < 0x80) r = kMaps.keyToChar[c];
-    } else if (c < 0x80) {
-        r = kMaps.asciiToKey[c];
-    } else if (c >= 0x400 && c < 0x480) {
-        r = kMaps.cyrToKey[c - 0x400];
-    } else if (c == U'\u2116') {
-        r = kMaps.numeroKey;
-    }
-    return r ? r : c;
-}
-
-// The same, looked up for ASCII and the Cyrillic block, which is nearly
-// every character of the texts this is for.
-struct CharInfo {
-    Script script;
-    signed char symbol;  // letter of English or Russian (see LanguageModel), or -1
-    char32_t other;      // OtherReading in the one direction that changes it, or itself
-};
-
-constexpr CharInfo MakeInfo(char32_t c) {
-    CharInfo info{ScriptOfAny(c), -1, c};
-    if (info.script == kLatin) info.symbol = static_cast<signed char>((c | 0x20) - 'a');
-    if (c >= 0x410 && c <= 0x44F) info.symbol = static_cast<signed char>((c - 0x410) % 32);
-    if (c == 0x401 || c == 0x451) info.symbol = 32;
-    const char32_t toCyr = OtherReadingOfAny(c, ConversionDirection::LatinToCyrillic);
-    info.other = toCyr != c ? toCyr : OtherReadingOfAny(c, ConversionDirection::CyrillicToLatin);
-    return info;
-}
-
+// The script of each character of ASCII and the Cyrillic block, which are
+// nearly every character of the texts this is for.
 template <char32_t Base>
-constexpr std::array<CharInfo, 128> MakeInfoBlock() {
-    std::array<CharInfo, 128> t{};
-    for (char32_t i = 0; i < 128; ++i) t[i] = MakeInfo(Base + i);
+constexpr std::array<Script, 128> MakeScriptBlock() {
+    std::array<Script, 128> t{};
+    for (char32_t i = 0; i < 128; ++i) t[i] = ScriptOfAny(Base + i);
     return t;
 }
-constexpr std::array<CharInfo, 128> kAsciiInfo = MakeInfoBlock<0x000>();
-constexpr std::array<CharInfo, 128> kCyrillicInfo = MakeInfoBlock<0x400>();
+constexpr std::array<Script, 128> kAsciiScript = MakeScriptBlock<0x000>();
+constexpr std::array<Script, 128> kCyrillicScript = MakeScriptBlock<0x400>();
 
-inline CharInfo InfoOf(char32_t c) {
-    if (c < 0x80) return kAsciiInfo[c];
-    if (c >= 0x400 && c < 0x480) return kCyrillicInfo[c - 0x400];
-    return MakeInfo(c);
+inline Script ScriptOf(char32_t c) {
+    if (c < 0x80) return kAsciiScript[c];
+    if (c - 0x400 < 0x80) return kCyrillicScript[c - 0x400];
+    return ScriptOfAny(c);
 }
 
-inline Script ScriptOf(char32_t c) { return InfoOf(c).script; }
+using chars::OtherReading;
 
-// For the characters of a word, which all convert one way, the two
-// directions never disagree: an ASCII key has a LatinToCyrillic partner,
-// and ASCII layout characters that are also keys (" : ? . / ,) are only
-// asked for in the direction the word takes.
-inline char32_t OtherReading(char32_t c, ConversionDirection dir) {
-    if (c < 0x80) {
-        return dir == ConversionDirection::LatinToCyrillic ? kAsciiInfo[c].other
-                                                           : OtherReadingOfAny(c, dir);
-    }
-    if (c >= 0x400 && c < 0x480) return kCyrillicInfo[c - 0x400].other;
-    return OtherReadingOfAny(c, dir);
-}
-
-// Decodes one well-formed UTF-8 sequence at s[0..n); returns its length, 0
-// when the bytes are not one.
-std::size_t DecodeUtf8(const unsigned char* s, std::size_t n, char32_t& cp) {
-    const unsigned char b = s[0];
-    if (b < 0x80) { cp = b; return 1; }
-    std::size_t len = 0;
-    char32_t min = 0;
-    if (b >= 0xC2 && b <= 0xDF) { len = 2; cp = b & 0x1Fu; min = 0x80; }
-    else if (b >= 0xE0 && b <= 0xEF) { len = 3; cp = b & 0x0Fu; min = 0x800; }
-    else if (b >= 0xF0 && b <= 0xF4) { len = 4; cp = b & 0x07u; min = 0x10000; }
-    else return 0;
-    if (n < len) return 0;
-    for (std::size_t k = 1; k < len; ++k) {
-        if ((s[k] & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (s[k] & 0x3Fu);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return len;
+// A number with a Russian unit after it, as prices and measures are written
+// in chat: "1500р", "3,5кг", "10мин".
+bool IsAmount(const char32_t* o, std::size_t n) {
+    static constexpr std::u32string_view kUnits[] = {U"р", U"руб", U"к", U"т", U"тыс", U"кг", U"г", U"м",
+                                                     U"км", U"см", U"мм", U"л", U"мл", U"ч", U"мин", U"сек",
+                                                     U"шт", U"млн", U"млрд"};
+    std::size_t digits = 0;
+    while (digits < n && (IsDigit(o[digits]) || (digits > 0 && (o[digits] == ',' || o[digits] == '.'))))
+        ++digits;
+    if (digits == 0 || !IsDigit(o[digits - 1])) return false;
+    if (digits < n && o[digits] == '-') ++digits;  // "95-м"
+    std::u32string unit(o + digits, o + n);
+    for (char32_t& ch : unit)
+        if (ch >= 0x410 && ch <= 0x42F) ch += 0x20;
+    return std::find(std::begin(kUnits), std::end(kUnits), unit) != std::end(kUnits);
 }
 
 // URLs, e-mail addresses, paths and identifiers: kept unless plainly garbled.
 // `c` is the word as typed, `o` its other reading.
 bool LooksLikeCode(const char32_t* c, const char32_t* o, std::size_t n) {
+    if (IsAmount(o, n)) return false;
     for (std::size_t i = 0; i < n; ++i) {
         // A digit beside a letter that was punctuation ("v1.2", "2015,")
         if (ScriptOf(c[i]) == kNoScript && ScriptOf(o[i]) != kNoScript &&
@@ -178,68 +106,183 @@ bool LooksLikeCode(const char32_t* c, const char32_t* o, std::size_t n) {
     return rooted && std::find(c + 1, c + n, U'/') != c + n && ScriptOf(c[n - 1]) != kNoScript;
 }
 
+// Emoticons, which either layout garbles into letters or signs: ":)" as
+// "Ж)", ":D" as "ЖВ", "<3" as "Б3", "xD" as "чВ", ":)" as "^)".
+bool IsEmoticon(const char32_t* r, std::size_t n) {
+    auto in = [](char32_t c, std::u32string_view set) { return set.find(c) != std::u32string_view::npos; };
+    if (n == 2 && r[0] == '<' && r[1] == '3') return true;
+    if (n >= 2 && (r[0] == 'x' || r[0] == 'X') && std::all_of(r + 1, r + n, [](char32_t c) { return c == 'D'; }))
+        return true;
+    if (n == 3 && r[0] == '^' && (r[1] == '_' || r[1] == '.') && r[2] == '^') return true;
+    std::size_t i = 0;
+    if (i == n || !in(r[i], U":;=")) return false;
+    ++i;
+    if (i < n && in(r[i], U"-'^")) ++i;
+    if (i == n) return false;
+    return std::all_of(r + i, r + n, [&](char32_t c) { return in(c, U")(DPpOo3*|/\\[]"); });
+}
+
+// The letters that are words on their own: prepositions and conjunctions in
+// Russian, the article and the pronoun in English. Other lone letters are
+// rare in either language.
+bool IsOneLetterWord(char32_t c, Language lang) {
+    if (lang == Language::English) return c == 'a' || c == 'A' || c == 'I';
+    return std::u32string_view(U"вВиИкКсСуУоОаАяЯ").find(c) != std::u32string_view::npos;
+}
+
+bool HasLetter(const char32_t* r, std::size_t n) {
+    return std::any_of(r, r + n, [](char32_t c) { return ScriptOf(c) != kNoScript; });
+}
+
 // Chosen on the tuning set beside texts about layouts, which name lone
 // letters of the other alphabet: 3 nats halve those changes for a loss of
-// 0.05% of garbled English words.
+// 0.05% of garbled English words. Not paid for a letter that is a word of
+// the other language ("d" for в, "b" for и).
 constexpr int kLoneLetterCost = 3 * kCostUnits;
+// An emoticon costs about as much as a frequent word.
+constexpr int kEmoticonCost = 2 * kCostUnits;
+// The most a token without letters may favour its converted reading.
+constexpr int kSignEvidence = 9 * kCostUnits / 2;
+
+// The word's characters, without the invisible ones, and where each starts.
+struct Chars {
+    std::array<char32_t, kAutoMaxWordBytes> c;  // filled before use
+    std::array<std::size_t, kAutoMaxWordBytes + 1> at;
+    std::size_t n = 0;
+    bool latin = false, cyrillic = false;
+};
+
+// Decodes `word`; false when it cannot have another reading (invalid bytes,
+// letters of another script).
+bool Decode(std::string_view word, TextEncoding encoding, Chars& t) {
+    const auto* s = reinterpret_cast<const unsigned char*>(word.data());
+    for (std::size_t i = 0; i < word.size();) {
+        char32_t cp = 0;
+        std::size_t len = 1;
+        if (encoding == TextEncoding::Utf8) {
+            len = chars::DecodeUtf8(s + i, word.size() - i, cp);
+            if (len == 0) return false;
+        } else {
+            cp = chars::From1251(s[i]);
+        }
+        if (!IsInvisible(cp)) {
+            switch (ScriptOf(cp)) {
+                case kLatin: t.latin = true; break;
+                case kCyrillic: t.cyrillic = true; break;
+                case kForeign: return false;
+                case kNoScript: break;
+            }
+            t.at[t.n] = i;
+            t.c[t.n++] = cp;
+        }
+        i += len;
+    }
+    t.at[t.n] = word.size();
+    return true;
+}
+
+void SetState(WordReadings& w, int state, int cost, bool changes, std::size_t begin, std::size_t end) {
+    if (cost >= w.cost[state]) return;
+    w.cost[state] = cost;
+    w.changes[state] = changes;
+    w.begin[state] = static_cast<std::uint16_t>(begin);
+    w.end[state] = static_cast<std::uint16_t>(end);
+}
+
+// A token without letters: each reading is weighed by the signs it holds
+// (the model knows how often each follows a word), and it converts in the
+// direction of its line when that changes it.
+void AnalyseSigns(const Chars& t, std::size_t size, const WordCosts& costs, WordReadings& w) {
+    w.lettersEnd = static_cast<std::uint16_t>(size);
+    std::array<char32_t, kAutoMaxWordBytes> r;
+    std::array<bool, kAutoMaxWordBytes> same;  // no layout types it otherwise: digits, hyphens, brackets
+    for (std::size_t i = 0; i < t.n; ++i)
+        same[i] = OtherReading(t.c[i], ConversionDirection::LatinToCyrillic) == t.c[i] &&
+                  OtherReading(t.c[i], ConversionDirection::CyrillicToLatin) == t.c[i];
+    const bool typedEmoticon = IsEmoticon(t.c.data(), t.n);
+    for (Language lang : {Language::English, Language::Russian}) {
+        int typed = ReadingCost(lang, t.c.data(), same.data(), t.n, costs.separator);
+        if (typedEmoticon) typed = std::min(typed, kEmoticonCost);
+        SetState(w, StateOf(false, lang), typed, false, 0, 0);
+        const int state = StateOf(true, lang);
+        bool differs = false;
+        for (std::size_t i = 0; i < t.n; ++i) {
+            r[i] = OtherReading(t.c[i], DirectionOf(state));
+            differs = differs || r[i] != t.c[i];
+        }
+        if (!differs) continue;
+        int converted = ReadingCost(lang, r.data(), same.data(), t.n, costs.separator);
+        // Like a lone letter of a word: "[" as х, ";" as ж need their line;
+        // a letter glued to a digit ("3.14" as "3ю14") is no word at all.
+        std::size_t letters = 0;
+        bool glued = false;
+        for (std::size_t i = 0; i < t.n; ++i) {
+            if (ScriptOf(r[i]) == kNoScript) continue;
+            ++letters;
+            glued = glued || (i > 0 && IsDigit(r[i - 1])) || (i + 1 < t.n && IsDigit(r[i + 1]));
+        }
+        if (letters == 1) converted += kLoneLetterCost;
+        if (glued) converted += costs.codeShape;
+        if (!typedEmoticon && IsEmoticon(r.data(), t.n)) converted = std::min(converted, kEmoticonCost);
+        // Signs alone are weak evidence: they follow a garbled line, but never
+        // turn a correct one ("(//)" stays in Russian, "20?" alone stays).
+        converted = std::max(converted, typed - kSignEvidence);
+        SetState(w, state, converted + costs.convertBias, true, 0, size);
+        w.hasOther = true;
+    }
+}
 
 }  // namespace
 
 WordCosts WordCosts::From(const AutoLayoutSettings& s) {
-    return {CostUnits(s.keepEdgesCost), CostUnits(s.codeShapeCost), CostUnits(s.convertBias), CostUnits(4.0f)};
+    return {CostUnits(s.keepEdgesCost), CostUnits(s.codeShapeCost), CostUnits(s.convertBias),
+            CostUnits(s.keepLettersCost), CostUnits(4.0f)};
 }
 
 WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const WordCosts& costs) {
     WordReadings w;
-    const auto* s = reinterpret_cast<const unsigned char*>(word.data());
     const std::size_t size = word.size();
-    if (size > kAutoMaxWordBytes) return w;
-    // Filled before use: the word as typed, its other reading, and where
-    // each character starts.
-    std::array<char32_t, kAutoMaxWordBytes> c, whole, mid;
-    std::array<std::size_t, kAutoMaxWordBytes + 1> at;
-    std::size_t n = 0;
-    bool latin = false, cyrillic = false;
-    for (std::size_t i = 0; i < size;) {
-        char32_t cp = 0;
-        std::size_t len = 1;
-        if (encoding == TextEncoding::Utf8) {
-            len = DecodeUtf8(s + i, size - i, cp);
-            if (len == 0) return w;  // not valid text: stays as it is
-        } else {
-            cp = From1251(s[i]);
-        }
-        switch (ScriptOf(cp)) {
-            case kLatin: latin = true; break;
-            case kCyrillic: cyrillic = true; break;
-            case kForeign: return w;
-            case kNoScript: break;
-        }
-        at[n] = i;
-        c[n++] = cp;
-        i += len;
+    Chars t;
+    if (size > kAutoMaxWordBytes || !Decode(word, encoding, t) || t.n == 0 || (t.latin && t.cyrillic)) return w;
+    if (!t.latin && !t.cyrillic) {
+        AnalyseSigns(t, size, costs, w);
+        return w;
     }
-    at[n] = size;
-    if (latin == cyrillic) return w;  // both alphabets, or neither
-
-    const Script script = latin ? kLatin : kCyrillic;
-    const ConversionDirection dir =
-        latin ? ConversionDirection::LatinToCyrillic : ConversionDirection::CyrillicToLatin;
-    w.lang = latin ? Language::English : Language::Russian;
+    const std::size_t n = t.n;
+    const char32_t* c = t.c.data();
+    const auto& at = t.at;
+    const Script script = t.latin ? kLatin : kCyrillic;
+    const Language typed = t.latin ? Language::English : Language::Russian;
+    const Language other = OtherLanguage(typed);
+    const int otherState = StateOf(true, other);
     std::size_t first = 0, last = n - 1;
     while (ScriptOf(c[first]) != script) ++first;
     while (ScriptOf(c[last]) != script) --last;
 
-    for (std::size_t i = 0; i < n; ++i) whole[i] = OtherReading(c[i], dir);
-    const Language otherLang = OtherLanguage(w.lang);
+    // Filled before use: the word's other reading, and a mix of the two.
+    std::array<char32_t, kAutoMaxWordBytes> whole, mid;
     std::array<bool, kAutoMaxWordBytes> same;
-    for (std::size_t i = 0; i < n; ++i) same[i] = c[i] == whole[i];
-    w.cost[0] = ReadingCost(w.lang, c.data(), same.data(), n, costs.separator);
-    w.cost[1] = ReadingCost(otherLang, whole.data(), same.data(), n, costs.separator);
-    // The punctuation before the first letter, after the last, or both, may
+    for (std::size_t i = 0; i < n; ++i) {
+        whole[i] = OtherReading(c[i], DirectionOf(otherState));
+        same[i] = c[i] == whole[i];
+    }
+    int typedCost = ReadingCost(typed, c, same.data(), n, costs.separator);
+    // A letter between digits that the other layout types as a sign is a
+    // time or a number typed on the wrong layout: "7Ж30", "3ю50".
+    if (!HasLetter(whole.data(), n))
+        for (std::size_t i = 1; i + 1 < n; ++i)
+            if (IsDigit(c[i - 1]) && ScriptOf(c[i]) != kNoScript && IsDigit(c[i + 1])) {
+                typedCost += costs.codeShape;
+                break;
+            }
+    if (IsEmoticon(c, n)) typedCost = std::min(typedCost, kEmoticonCost);  // "xD", ":P"
+    SetState(w, StateOf(false, typed), typedCost, false, 0, 0);
+
+    // The other language: the whole word converted, or only from its first
+    // to its last letter, since the punctuation before, after or both may
     // have been typed on the right layout: "ghbdtn," is "привет,".
-    w.convertBegin = 0;
-    w.convertEnd = size;
+    int converted = ReadingCost(other, whole.data(), same.data(), n, costs.separator);
+    std::size_t convertBegin = 0, convertEnd = size;
     const bool leadDiffers = !std::all_of(same.begin(), same.begin() + static_cast<std::ptrdiff_t>(first),
                                           [](bool x) { return x; });
     const bool trailDiffers = !std::all_of(same.begin() + static_cast<std::ptrdiff_t>(last + 1),
@@ -249,19 +292,56 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
             if (!keepLead && !keepTrail) continue;
             const std::size_t b = keepLead ? first : 0, e = keepTrail ? last + 1 : n;
             for (std::size_t i = 0; i < n; ++i) mid[i] = i >= b && i < e ? whole[i] : c[i];
-            const int cost = ReadingCost(otherLang, mid.data(), same.data(), n, costs.separator) + costs.keepEdges;
-            if (cost < w.cost[1]) {
-                w.cost[1] = cost;
-                w.convertBegin = at[b];
-                w.convertEnd = at[e];
+            const int cost = ReadingCost(other, mid.data(), same.data(), n, costs.separator) + costs.keepEdges;
+            if (cost < converted) {
+                converted = cost;
+                convertBegin = at[b];
+                convertEnd = at[e];
             }
         }
     }
-    w.cost[1] += costs.convertBias;
+    if (IsEmoticon(whole.data(), n) && !IsEmoticon(c, n)) converted = std::min(converted, kEmoticonCost);
+    converted += costs.convertBias;
     // A lone letter says little about its language; it needs its neighbours'
     // plain support ("b" for и in a garbled line, not "р" in an English one).
-    if (first == last) w.cost[1] += kLoneLetterCost;
-    if (latin && LooksLikeCode(c.data(), whole.data(), n)) w.cost[1] += costs.codeShape;
+    // Not so when it was a sign: "7Ж30" is "7:30".
+    const bool lone = first == last;
+    if (lone && HasLetter(whole.data(), n) && !IsOneLetterWord(whole[first], other)) converted += kLoneLetterCost;
+    if (t.latin && LooksLikeCode(c, whole.data(), n)) converted += costs.codeShape;
+    SetState(w, otherState, converted, true, convertBegin, convertEnd);
+    w.lettersEnd = static_cast<std::uint16_t>(at[last + 1]);
+
+    // Either language, converted: the letters kept. In a line of the other
+    // language the signs after them are converted too, unless that makes
+    // them letters: a brand typed on US keys inside garbled Russian was typed
+    // right by chance, its comma was not ("Telegram?" is "Telegram,"). In a
+    // line of its own language the word was typed after a switch of layout,
+    // and so was what follows it. Names and brands have more than one letter;
+    // a lone one kept would be a letter of the other alphabet.
+    // Acronyms (two to five capitals) are kept across languages more often
+    // than names: "PDF", "HDMI" and "МТС" in either text.
+    const auto capitals = std::count_if(c + first, c + last + 1, IsUpper);
+    const bool acronym = capitals >= 2 && capitals <= 5 && std::none_of(c + first, c + last + 1, IsLower);
+    for (Language lang : {Language::English, Language::Russian}) {
+        if (lone) break;
+        const int state = KeptLettersState(lang);
+        bool changes = false, letters = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            mid[i] = c[i];
+            if (i > last && lang == other) {
+                mid[i] = OtherReading(c[i], DirectionOf(state));
+                changes = changes || mid[i] != c[i];
+                letters = letters || ScriptOf(mid[i]) != kNoScript;
+            }
+        }
+        if (letters) {
+            std::copy(c, c + n, mid.begin());
+            changes = false;
+        }
+        const int read = changes ? ReadingCost(typed, mid.data(), same.data(), n, costs.separator) : typedCost;
+        const int cost = read + (acronym ? costs.keepLetters * 3 / 4 : costs.keepLetters) + costs.convertBias;
+        SetState(w, state, cost, changes, at[last + 1], size);
+    }
     w.hasOther = true;
     return w;
 }
