@@ -1,26 +1,19 @@
 #include "LanguageModel.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
-#include <vector>
 
-#include "AutoLayoutModel.h"
-#include "Characters.h"
 #include "layout/AutoLayout.h"
+#include "model/ModelData.h"
 
 namespace layout::detail {
 namespace {
 
-// A language's model: character trigrams and a list of frequent words with
-// their costs, made by tools/automodel/make_model.py. The word list is
-// turned into hash tables once, at first use.
+// A language's model, read in place from the generated tables: the
+// vocabulary's automaton, the character n-grams, the costs of punctuation.
 class LanguageModel {
 public:
-    LanguageModel(const LanguageData& data, Language lang) : d_(data), lang_(lang), n_(data.symbols) {
-        BuildWordTable();
-    }
+    constexpr LanguageModel(const LanguageData& data, Language lang) : d_(data), lang_(lang) {}
 
     // Symbol of a character as a letter of this language, or -1: a-z in
     // either case for English; а-я in either case, then ё, for Russian.
@@ -60,7 +53,7 @@ public:
         for (std::size_t i = first; i <= last;) {
             std::size_t len = 0;
             while (i <= last && sym[i] >= 0) run[len++] = static_cast<unsigned char>(sym[i++]);
-            cost += RunCost(run.data(), len);
+            cost += Run(run.data(), len).cost;
             bool differs = false;
             for (; i <= last && sym[i] < 0; ++i) differs = differs || !same[i];
             if (differs) cost += separatorCost;
@@ -68,15 +61,22 @@ public:
         return cost;
     }
 
+    WordInfo LookUp(const char32_t* cps, std::size_t n) const {
+        std::array<unsigned char, kAutoMaxWordBytes> run;
+        if (n == 0 || n > run.size()) return {};
+        for (std::size_t i = 0; i < n; ++i) {
+            int s = Symbol(cps[i]);
+            if (s < 0 && lang_ == Language::English && (cps[i] == '\'' || cps[i] == U'\u2019') && i > 0 && i + 1 < n)
+                s = kApostrophe;
+            if (s < 0) return {};
+            run[i] = static_cast<unsigned char>(s);
+        }
+        return Run(run.data(), n);
+    }
+
 private:
     static constexpr int kPunctuationWord = 6 * kCostUnits;
     static constexpr signed char kApostrophe = 26;
-
-    struct Slot {
-        std::uint32_t offset = 0;
-        std::uint16_t length = 0;  // 0: empty
-        std::uint16_t cost = 0;
-    };
 
     // Cost of the characters before or after the letters; [0] of none.
     static int EdgeCost(const unsigned char* table, const char32_t* cps, const bool* same, std::size_t n) {
@@ -90,143 +90,119 @@ private:
         return any ? cost : table[0];
     }
 
-    static std::uint64_t Hash(const unsigned char* s, std::size_t n) {
-        std::uint64_t h = 14695981039346656037ull;
-        for (std::size_t i = 0; i < n; ++i) h = (h ^ s[i]) * 1099511628211ull;
-        return h ^ (h >> 29);
+    // A run of letters as one word. Text repeats its words, and a word's
+    // readings share their runs of letters, so the answers for short runs
+    // are kept in a small table of this thread's, keyed by the run itself.
+    WordInfo Run(const unsigned char* s, std::size_t n) const {
+        if (n > kCachedLength) return Compute(s, n);
+        std::uint64_t key = n;  // 6 bits a symbol above the length
+        for (std::size_t i = 0; i < n; ++i) key |= std::uint64_t{s[i]} << (4 + 6 * i);
+        thread_local std::array<CacheEntry, 2 * kCacheSize> cache{};  // both languages
+        CacheEntry& e = cache[(lang_ == Language::English ? 0 : kCacheSize) +
+                              ((key * 0x9E3779B97F4A7C15ull) >> (64 - kCacheBits))];
+        if (e.key != key) {
+            e.key = key;
+            e.info = Compute(s, n);
+        }
+        return e.info;
     }
 
-    static bool Equal(const unsigned char* a, const unsigned char* b, std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i)
-            if (a[i] != b[i]) return false;
-        return true;
-    }
-
-    // An open-addressing table of words, at most half full.
-    struct Table {
-        std::vector<Slot> slots;
-        std::uint32_t mask = 0;
-
-        void Reserve(std::size_t count) {
-            std::size_t size = 2;
-            while (size < 2 * count) size *= 2;
-            slots.assign(size, Slot{});
-            mask = static_cast<std::uint32_t>(size - 1);
-        }
-        void Insert(std::uint64_t hash, const Slot& slot) {
-            auto i = static_cast<std::uint32_t>(hash) & mask;
-            while (slots[i].length != 0) i = (i + 1) & mask;
-            slots[i] = slot;
-        }
-        const Slot* Find(std::uint64_t hash, const unsigned char* s, std::size_t n,
-                         const std::vector<unsigned char>& blob) const {
-            for (auto i = static_cast<std::uint32_t>(hash) & mask;; i = (i + 1) & mask) {
-                const Slot& slot = slots[i];
-                if (slot.length == 0) return nullptr;
-                if (slot.length == n && Equal(blob.data() + slot.offset, s, n)) return &slot;
+    // The vocabulary's verdict, then, when the word has no cost of its own,
+    // its n-grams.
+    WordInfo Compute(const unsigned char* s, std::size_t n) const {
+        // Where the run's n-grams are, fetched while the automaton is walked:
+        // the walk is a chain of loads, the n-grams are not.
+        const auto width = static_cast<unsigned>(d_.symbols);
+        const unsigned edge = width - 1;
+        static_assert(kNgramOrder == 4, "the n-gram context below is the three symbols before");
+        std::array<unsigned, kCachedLength + 1> at;
+        const bool fetch = n <= kCachedLength;
+        if (fetch) {
+            unsigned a = edge, b = edge, c = edge;
+            for (std::size_t i = 0; i <= n; ++i) {
+                const unsigned x = i < n ? s[i] : edge;
+                at[i] = ((a * width + b) * width + c) * width + x;
+                __builtin_prefetch(d_.ngrams + at[i]);
+                a = b;
+                b = c;
+                c = x;
             }
         }
-    };
-
-    // A blocked Bloom filter over the words of the big table: most runs
-    // looked up are no words at all, and this answers them from a few
-    // dozen kilobytes instead of a megabyte.
-    struct Filter {
-        std::vector<std::uint64_t> bits;  // blocks of 8 words, 512 bits
-        std::size_t blocks = 1;
-
-        void Reserve(std::size_t count) {
-            blocks = count * 12 / 512 + 1;
-            bits.assign(blocks * 8, 0);
-        }
-        std::uint64_t* Block(std::uint64_t hash) {
-            return bits.data() + ((hash >> 32) * blocks >> 32) * 8;
-        }
-        void Add(std::uint64_t hash) {
-            std::uint64_t* b = Block(hash);
-            for (int k = 0; k < 3; ++k) {
-                const auto bit = static_cast<unsigned>(hash >> (9 * k)) & 511u;
-                b[bit >> 6] |= 1ull << (bit & 63);
-            }
-        }
-        bool MayHave(std::uint64_t hash) const {
-            const std::uint64_t* b = bits.data() + ((hash >> 32) * blocks >> 32) * 8;
-            for (int k = 0; k < 3; ++k) {
-                const auto bit = static_cast<unsigned>(hash >> (9 * k)) & 511u;
-                if (!(b[bit >> 6] >> (bit & 63) & 1)) return false;
-            }
-            return true;
-        }
-    };
-
-    int RunCost(const unsigned char* s, std::size_t n) const {
-        const std::uint64_t h = Hash(s, n);
-        if (const Slot* slot = hot_.Find(h, s, n, blob_)) return slot->cost;
-        if (filter_.MayHave(h))
-            if (const Slot* slot = rest_.Find(h, s, n, blob_)) return slot->cost;
-        const auto boundary = static_cast<unsigned>(n_ - 1);
-        const auto width = static_cast<unsigned>(n_);
-        unsigned a = boundary, b = boundary;
-        int cost = d_.unlistedCost;
-        for (std::size_t i = 0; i < n; ++i) {
-            cost += d_.trigrams[(a * width + b) * width + s[i]];
-            a = b;
-            b = s[i];
-        }
-        return cost + d_.trigrams[(a * width + b) * width + boundary];
-    }
-
-    // The most frequent words go in a small table that stays in cache.
-    static constexpr std::size_t kHotWords = 8192;
-
-    void BuildWordTable() {
-        std::size_t count = 0;
-        for (std::size_t i = 0; i < d_.wordsSize; ++i) count += d_.words[i] == ' ';
-        hot_.Reserve(std::min(count, kHotWords));
-        rest_.Reserve(count > kHotWords ? count - kHotWords : 0);
-        filter_.Reserve(count > kHotWords ? count - kHotWords : 0);
-        blob_.reserve(d_.wordsSize);
-        std::size_t run = 0, leftInRun = d_.wordCosts[0][1];
-        const char* p = d_.words;
-        const char* end = d_.words + d_.wordsSize;
-        for (std::size_t index = 0; p < end; ++index) {
-            const char* blank = static_cast<const char*>(std::memchr(p, ' ', static_cast<std::size_t>(end - p)));
-            const auto offset = static_cast<std::uint32_t>(blob_.size());
-            for (const char* c = p; c < blank; ++c) {
-                const auto key = static_cast<unsigned char>(*c);
-                const char32_t ch = lang_ == Language::Russian ? chars::kKeyToChar[key] : (*c == '\'' ? U'\'' : key);
-                blob_.push_back(static_cast<unsigned char>(ch == U'\'' && lang_ == Language::English ? kApostrophe
-                                                                                             : Symbol(ch)));
-            }
-            const auto length = static_cast<std::uint16_t>(blob_.size() - offset);
-            while (leftInRun == 0) leftInRun = d_.wordCosts[++run][1];
-            --leftInRun;
-            const std::uint64_t h = Hash(blob_.data() + offset, length);
-            const Slot slot{offset, length, d_.wordCosts[run][0]};
-            if (index < kHotWords) {
-                hot_.Insert(h, slot);
+        std::uint64_t state = d_.automaton[0];
+        bool inVocabulary = true;
+        for (std::size_t i = 0; i < n && inVocabulary; ++i) {
+            const unsigned x = s[i];
+            const std::uint64_t labels = state & kLabelBits;
+            if (!(labels >> x & 1)) {
+                inVocabulary = false;
             } else {
-                rest_.Insert(h, slot);
-                filter_.Add(h);
+                const auto arc = static_cast<std::size_t>((state >> 34 & kFirstArcBits) +
+                                                          BitsSet(labels & ((std::uint64_t{1} << x) - 1)));
+                state = d_.automaton[arc];
             }
-            p = blank + 1;
         }
+        const unsigned output = inVocabulary ? static_cast<unsigned>(state >> 56) : 0;
+        const unsigned wordClass = output & kWordClassMask;
+        WordInfo info;
+        info.known = wordClass != 0;
+        info.name = (output & kNameWord) != 0;
+        info.abbreviation = (output & kAbbreviation) != 0;
+        if (wordClass >= 2) {
+            info.cost = d_.classCosts[wordClass];
+            return info;
+        }
+        int ngrams = 0;
+        if (fetch) {
+            for (std::size_t i = 0; i <= n; ++i) ngrams += d_.ngrams[at[i]];
+        } else {
+            unsigned a = edge, b = edge, c = edge;
+            for (std::size_t i = 0; i <= n; ++i) {
+                const unsigned x = i < n ? s[i] : edge;
+                ngrams += d_.ngrams[((a * width + b) * width + c) * width + x];
+                a = b;
+                b = c;
+                c = x;
+            }
+        }
+        info.cost = ngrams + (wordClass == 1 ? d_.vocabularyCost : d_.unknownCost);
+        return info;
     }
+
+    // std::popcount without a call into the runtime on processors that
+    // may lack the instruction.
+    static unsigned BitsSet(std::uint64_t v) {
+        v -= v >> 1 & 0x5555555555555555ull;
+        v = (v & 0x3333333333333333ull) + (v >> 2 & 0x3333333333333333ull);
+        v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+        return static_cast<unsigned>((v * 0x0101010101010101ull) >> 56);
+    }
+
+    struct CacheEntry {
+        std::uint64_t key = 0;  // 0: empty (no run is empty)
+        WordInfo info;
+    };
+    static constexpr std::size_t kCachedLength = 10;
+    static constexpr int kCacheBits = 12;
+    static constexpr std::size_t kCacheSize = std::size_t{1} << kCacheBits;
+
+    static constexpr std::uint64_t kLabelBits = (std::uint64_t{1} << 34) - 1;
+    static constexpr std::uint64_t kFirstArcBits = (std::uint64_t{1} << 22) - 1;
 
     const LanguageData& d_;
     Language lang_;
-    int n_;
-    std::vector<unsigned char> blob_;
-    Table hot_, rest_;
-    Filter filter_;
 };
+
+constexpr LanguageModel kEnglish(kEnglishData, Language::English);
+constexpr LanguageModel kRussian(kRussianData, Language::Russian);
+
+constexpr const LanguageModel& ModelOf(Language lang) { return lang == Language::English ? kEnglish : kRussian; }
 
 }  // namespace
 
 int ReadingCost(Language lang, const char32_t* cps, const bool* same, std::size_t n, int separatorCost) {
-    static const LanguageModel english(kEnglishData, Language::English);
-    static const LanguageModel russian(kRussianData, Language::Russian);
-    return (lang == Language::English ? english : russian).ReadingCost(cps, same, n, separatorCost);
+    return ModelOf(lang).ReadingCost(cps, same, n, separatorCost);
 }
+
+WordInfo LookUpWord(Language lang, const char32_t* cps, std::size_t n) { return ModelOf(lang).LookUp(cps, n); }
 
 }  // namespace layout::detail

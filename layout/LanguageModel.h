@@ -30,4 +30,15 @@ inline int CostUnits(float nats) { return static_cast<int>(std::lround(nats * kC
 // layouts change is weighed. The same text always costs the same.
 int ReadingCost(Language lang, const char32_t* cps, const bool* same, std::size_t n, int separatorCost);
 
+// What the model knows of `cps[0..n)` as one word of `lang` (letters only,
+// any case; an English apostrophe between letters belongs to the word). With
+// any other character, or none, it is not known and costs 0.
+struct WordInfo {
+    bool known = false;         // a form of the dictionary, a word of the training text or a chat word
+    bool name = false;          // the dictionary has it only capitalised ("Moscow", "Google")
+    bool abbreviation = false;  // ... only in capitals ("PDF", "HDMI", "ЧП")
+    int cost = 0;               // as a word of the language, the same as ReadingCost gives its letters
+};
+WordInfo LookUpWord(Language lang, const char32_t* cps, std::size_t n);
+
 }  // namespace layout::detail
