@@ -140,6 +140,9 @@ bool HasLetter(const char32_t* r, std::size_t n) {
 // 0.05% of garbled English words. Not paid for a letter that is a word of
 // the other language ("d" for в, "b" for и).
 constexpr int kLoneLetterCost = 3 * kCostUnits;
+// What a word the dictionary knows, against one it does not, is worth
+// beyond the costs of the two (chosen on the tuning parts).
+constexpr int kKnownWordBonus = 6 * kCostUnits;
 // An emoticon costs about as much as a frequent word.
 constexpr int kEmoticonCost = 2 * kCostUnits;
 // The most a token without letters may favour its converted reading.
@@ -282,6 +285,16 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
                 break;
             }
     if (IsEmoticon(c, n)) typedCost = std::min(typedCost, kEmoticonCost);  // "xD", ":P"
+    // What the dictionary knows of the letters either way. A word of the
+    // dictionary, a name or a chat word on one side and none on the other is
+    // the plainest evidence there is: it carries a word typed alone on the
+    // wrong layout ("have you met Jktu" is "Олег"). A name or an abbreviation
+    // as typed is kept more cheaply inside a converted line, one as
+    // converted ("МФЦ" for "VAW") is not.
+    const WordInfo typedWord = LookUpWord(typed, c + first, last + 1 - first);
+    const WordInfo otherWord = LookUpWord(other, whole.data() + first, last + 1 - first);
+    const bool evidenceWord = last - first >= 2;  // three letters or more
+    if (evidenceWord && typedWord.known && !otherWord.known) typedCost -= kKnownWordBonus;
     SetState(w, StateOf(false, typed), typedCost, false, 0, 0);
 
     // The other language: the whole word converted, or only from its first
@@ -307,6 +320,7 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
         }
     }
     if (IsEmoticon(whole.data(), n) && !IsEmoticon(c, n)) converted = std::min(converted, kEmoticonCost);
+    if (evidenceWord && otherWord.known && !typedWord.known) converted -= kKnownWordBonus;
     converted += costs.convertBias;
     // A lone letter says little about its language; it needs its neighbours'
     // plain support ("b" for и in a garbled line, not "р" in an English one).
@@ -329,7 +343,10 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     const auto capitals = std::count_if(c + first, c + last + 1, IsUpper);
     const bool acronym = capitals >= 2 && capitals <= 5 && std::none_of(c + first, c + last + 1, IsLower);
     if (!lone) {
-        const int kept = typedCost + (acronym ? costs.keepLetters * 3 / 4 : costs.keepLetters) + costs.convertBias;
+        int keep = costs.keepLetters;
+        if (typedWord.name || typedWord.abbreviation) keep = costs.keepLetters / 2;
+        else if (acronym && !otherWord.abbreviation) keep = costs.keepLetters * 3 / 4;
+        const int kept = typedCost + keep + costs.convertBias;
         bool changes = false, letters = false;
         for (std::size_t i = last + 1; i < n; ++i) {
             const char32_t r = OtherReading(c[i], DirectionOf(otherState));
