@@ -22,13 +22,13 @@ import score  # noqa: E402
 
 # option -> values tried; the first is the default of AutoLayoutSettings.
 SPACE = {
-    "--switch": [8, 6, 7, 9, 10],
+    "--switch": [9, 7, 8, 10, 11],
     "--return": [3, 2, 4, 5, 7],
     "--language": [6, 3, 4.5, 7.5, 9],
-    "--bias": [0, 0.5, 1],
-    "--margin": [2, 1, 1.5, 2.5, 3],
+    "--bias": [0.5, 0, 1],
+    "--margin": [1.5, 1, 2, 2.5, 3],
     "--code": [10, 7, 14],
-    "--keep-edges": [7.5, 6, 9],
+    "--keep-edges": [9, 7.5, 10.5],
     "--keep-letters": [8, 5, 6.5, 9.5, 11],
     "--line-start": [2, 1, 3],
 }

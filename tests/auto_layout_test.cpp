@@ -94,6 +94,11 @@ const Case kCases[] = {
     {"one-letter word after a brand", "купил новый iPhone b ghbitk ljvjq", "купил новый iPhone и пришел домой"},
     {"preposition before a brand", "работаю в Figma", "работаю в Figma"},
     {"conjunction between brands", "Samsung или Xiaomi", "Samsung или Xiaomi"},
+    // Chat words and word forms the dictionary knows, against strings it does not.
+    {"chat word beside an english one", "ok cgc", "ok спс"},
+    {"chat word alone", "g;kcn", "пжлст"},
+    {"the key of ю at a known form's end", "я в метро, gthtpdjy.", "я в метро, перезвоню"},
+    {"acronym kept before a garbled comma", "мы идем в KFC? ns c yfvb&", "мы идем в KFC, ты с нами?"},
     // A typo in the right layout must not flip.
     {"english typos", "I realy like it", "I realy like it"},
     {"english typo alone", "hellp world", "hellp world"},

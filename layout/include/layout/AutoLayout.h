@@ -54,15 +54,15 @@ inline constexpr std::size_t kAutoMaxPendingBytes = 64 * 1024;
 // The costs of the decision, in nats (natural-log units of probability).
 // The defaults were tuned on the tuning parts (eval/tune.py; see eval/README.md).
 struct AutoLayoutSettings {
-    float switchCost = 8.0f;      // from "as typed" to "converted" on adjacent words
+    float switchCost = 9.0f;      // from "as typed" to "converted" on adjacent words
     float returnCost = 3.0f;      // from "converted" back to "as typed"
     float languageCost = 6.0f;    // between English and Russian on adjacent words
     float lineStartCost = 2.0f;   // for a line that starts converted
-    float convertBias = 0.0f;     // for every converted word
-    float keepEdgesCost = 7.5f;   // for converting only from the first to the last letter
+    float convertBias = 0.5f;     // for every converted word
+    float keepEdgesCost = 9.0f;   // for converting only from the first to the last letter
     float codeShapeCost = 10.0f;  // for converting a URL, address, path or identifier
     float keepLettersCost = 8.0f; // for a word kept inside a converted line ("Telegram," in Russian)
-    float margin = 2.0f;          // evidence a conversion needs beyond the best path's
+    float margin = 1.5f;          // evidence a conversion needs beyond the best path's
 };
 
 enum class AutoChoice {
