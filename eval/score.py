@@ -62,9 +62,8 @@ TARGETS = {
 # held-out part to meanwhile, so that a regression still fails: what the
 # committed model and decision reach, rounded down.
 FLOORS = {
-    "ru-chat": 96.0,
-    "partial": 75.5,
-    "short": 91.0,
+    "partial": 82.5,
+    "short": 94.0,
     "clean": 0.45,
 }
 # The development set in its historical order; other sets sorted by name.

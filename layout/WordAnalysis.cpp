@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -143,6 +144,10 @@ constexpr int kLoneLetterCost = 3 * kCostUnits;
 // What a word the dictionary knows, against one it does not, is worth
 // beyond the costs of the two (chosen on the tuning parts).
 constexpr int kKnownWordBonus = 6 * kCostUnits;
+// Beyond this difference between a word's readings no line changes its
+// choice: a word alone inside a line of the other language pays two
+// switches of layout and two of language, about 24 nats.
+constexpr int kKnownWordReach = 30 * kCostUnits;
 // An emoticon costs about as much as a frequent word.
 constexpr int kEmoticonCost = 2 * kCostUnits;
 // The most a token without letters may favour its converted reading.
@@ -285,17 +290,6 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
                 break;
             }
     if (IsEmoticon(c, n)) typedCost = std::min(typedCost, kEmoticonCost);  // "xD", ":P"
-    // What the dictionary knows of the letters either way. A word of the
-    // dictionary, a name or a chat word on one side and none on the other is
-    // the plainest evidence there is: it carries a word typed alone on the
-    // wrong layout ("have you met Jktu" is "Олег"). A name or an abbreviation
-    // as typed is kept more cheaply inside a converted line, one as
-    // converted ("МФЦ" for "VAW") is not.
-    const WordInfo typedWord = LookUpWord(typed, c + first, last + 1 - first);
-    const WordInfo otherWord = LookUpWord(other, whole.data() + first, last + 1 - first);
-    const bool evidenceWord = last - first >= 2;  // three letters or more
-    if (evidenceWord && typedWord.known && !otherWord.known) typedCost -= kKnownWordBonus;
-    SetState(w, StateOf(false, typed), typedCost, false, 0, 0);
 
     // The other language: the whole word converted, or only from its first
     // to its last letter, since the punctuation before, after or both may
@@ -319,6 +313,25 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
             }
         }
     }
+    // What the dictionary knows of the letters either way. A word of the
+    // dictionary, a name or a chat word on one side and none on the other is
+    // the plainest evidence there is: it carries a word typed alone on the
+    // wrong layout ("have you met Jktu" is "Олег"). A name or an abbreviation
+    // as typed is kept more cheaply inside a converted line, one as
+    // converted ("МФЦ" for "VAW") is not. Words whose readings differ by more
+    // than any line could outweigh are not looked up: the answer would not
+    // change their choice, and the look-ups are a good part of the time.
+    const auto capitals = std::count_if(c + first, c + last + 1, IsUpper);
+    const bool acronym = capitals >= 2 && capitals <= 5 && std::none_of(c + first, c + last + 1, IsLower);
+    const bool close = std::abs(typedCost - converted) < kKnownWordReach;
+    const WordInfo typedWord =
+        close || IsUpper(c[first]) ? LookUpWord(typed, c + first, last + 1 - first) : WordInfo{};
+    const WordInfo otherWord =
+        close || acronym ? LookUpWord(other, whole.data() + first, last + 1 - first) : WordInfo{};
+    const bool evidenceWord = close && last - first >= 2;  // three letters or more
+    if (evidenceWord && typedWord.known && !otherWord.known) typedCost -= kKnownWordBonus;
+    SetState(w, StateOf(false, typed), typedCost, false, 0, 0);
+
     if (IsEmoticon(whole.data(), n) && !IsEmoticon(c, n)) converted = std::min(converted, kEmoticonCost);
     if (evidenceWord && otherWord.known && !typedWord.known) converted -= kKnownWordBonus;
     converted += costs.convertBias;
@@ -340,8 +353,6 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     // a lone one kept would be a letter of the other alphabet.
     // Acronyms (two to five capitals) are kept across languages more often
     // than names: "PDF", "HDMI" and "МТС" in either text.
-    const auto capitals = std::count_if(c + first, c + last + 1, IsUpper);
-    const bool acronym = capitals >= 2 && capitals <= 5 && std::none_of(c + first, c + last + 1, IsLower);
     if (!lone) {
         int keep = costs.keepLetters;
         if (typedWord.name || typedWord.abbreviation) keep = costs.keepLetters / 2;
