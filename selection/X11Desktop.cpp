@@ -142,6 +142,9 @@ public:
         if (!selections_.ReadText(XA_PRIMARY, primary, why)) return false;
         if (primary.empty()) return true;
         if (FocusIsTerminal()) {
+            // A whole line selected (triple click) ends in its line break,
+            // which is no character of the command line.
+            if (primary.back() == '\n') primary.pop_back();
             if (SelectedRecently(XA_PRIMARY)) text = std::move(primary);
             return true;
         }
