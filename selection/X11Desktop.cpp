@@ -11,6 +11,12 @@
 // clipboard with every saved format and serves them byte for byte until
 // another program takes the clipboard; if a clipboard manager runs, it is
 // asked to keep a copy (SAVE_TARGETS), which also ends that process.
+// Before Xlib, whose macro None would clash with Terminal::None.
+#include "Terminals.h"
+namespace {
+bool KnownTerminal(std::string_view app) { return selection::TerminalKind(app) != selection::Terminal::None; }
+}  // namespace
+
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -33,7 +39,6 @@
 
 #include "Desktop.h"
 #include "X11Selections.h"
-#include "X11Terminals.h"
 
 namespace selection {
 namespace {
@@ -113,8 +118,8 @@ public:
     bool FocusIsTerminal() override {
         XClassHint hint{};
         if (focus_ == None || XGetClassHint(display_, focus_, &hint) == 0) return false;
-        const bool terminal = x11::IsTerminalClass(hint.res_name != nullptr ? hint.res_name : "",
-                                                    hint.res_class != nullptr ? hint.res_class : "");
+        const bool terminal = KnownTerminal(hint.res_name != nullptr ? hint.res_name : "") ||
+                              KnownTerminal(hint.res_class != nullptr ? hint.res_class : "");
         if (hint.res_name != nullptr) XFree(hint.res_name);
         if (hint.res_class != nullptr) XFree(hint.res_class);
         return terminal;

@@ -19,7 +19,6 @@
 #include "LastRepair.h"
 #include "Options.h"
 #include "Repair.h"
-#include "X11Terminals.h"
 
 namespace {
 
@@ -175,16 +174,6 @@ TEST(Options, ParsesTheDirectionsAndRejectsWhatItCannotUse) {
     EXPECT_EQ(selection::ParseOptions({"--install-shortcut=<Super>k"}).options.shortcutKey, "<Super>k");
     EXPECT_NE(selection::HelpText().find("Exit status"), std::string::npos);
     EXPECT_EQ(selection::VersionText(), std::string("tavrimo-fix-selection (Tavrimo) ") + TAVRIMO_VERSION + "\n");
-}
-
-TEST(Terminals, AreKnownByEitherPartOfWmClassWhateverTheCase) {
-    EXPECT_TRUE(selection::x11::IsTerminalClass("xterm", "XTerm"));
-    EXPECT_TRUE(selection::x11::IsTerminalClass("gnome-terminal-server", "Gnome-terminal"));
-    EXPECT_TRUE(selection::x11::IsTerminalClass("Alacritty", "Alacritty"));
-    EXPECT_TRUE(selection::x11::IsTerminalClass("st-256color", "St"));
-    EXPECT_FALSE(selection::x11::IsTerminalClass("zenity", "Zenity"));
-    EXPECT_FALSE(selection::x11::IsTerminalClass("", ""));
-    EXPECT_FALSE(selection::x11::IsTerminalClass("xterminal-notes", "stx"));  // whole names only
 }
 
 // ---- One press over a fake desktop ---------------------------------------------
