@@ -160,16 +160,10 @@ public:
 
     bool SelectToLineStart(std::string& why) override {
         if (!ModifiersReleased(why)) return false;
-        XFixesSelectSelectionInput(display_, selections_.window(), XA_PRIMARY, XFixesSetSelectionOwnerNotifyMask);
-        Tap(XK_Home, XK_Shift_L);
         // Toolkits set PRIMARY as the selection appears; if nothing becomes
-        // selected (the cursor was at the line's start), nothing comes.
-        selections_.WaitFor(
-            [&](const XEvent& e) {
-                return e.type == fixesEvent_ + XFixesSelectionNotify &&
-                       reinterpret_cast<const XFixesSelectionNotifyEvent&>(e).selection == XA_PRIMARY;
-            },
-            kSelectTimeout);
+        // selected (the cursor was at the line's start), nothing comes, and
+        // ReadSelection finds nothing.
+        SelectAndRead(XK_Home, nullptr);
         return true;
     }
 
@@ -203,14 +197,29 @@ public:
         return true;
     }
 
+    // A toolkit handles each key of a selection on its own, redrawing and
+    // setting PRIMARY: a hundred Shift+Left cost a GTK entry a few hundred
+    // milliseconds. Most often the repair starts the line (nothing was
+    // selected, so the line before the cursor was; or a whole line was), and
+    // Shift+Home selects it in one key; what it selected is read back from
+    // PRIMARY. Otherwise the selection is trimmed to the repair from its
+    // start with Shift+Right, or, when that would take more keys, made anew
+    // from the cursor with Shift+Left.
     bool SelectPasted(std::string_view pasted, std::string& why) override {
         if (!ModifiersReleased(why)) return false;
-        const KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
-        const KeyCode left = XKeysymToKeycode(display_, XK_Left);
-        Press(shift, true);
-        for (std::size_t i = CursorPositions(pasted); i > 0; --i) Press(left, true), Press(left, false);
-        Press(shift, false);
-        XSync(display_, False);
+        const std::size_t length = CursorPositions(pasted);
+        std::string line;
+        if (pasted.find('\n') == std::string_view::npos && SelectAndRead(XK_Home, &line)) {
+            if (line == pasted) return true;
+            const std::size_t extra = CursorPositions(line) - std::min(CursorPositions(line), length);
+            if (line.size() > pasted.size() && line.ends_with(pasted) && extra < length) {
+                RepeatWithShift(XK_Right, extra);
+                return true;
+            }
+            // Right ends a selection at its right end: the cursor, after the repair.
+            Tap(XK_Right, NoSymbol);
+        }
+        RepeatWithShift(XK_Left, length);
         return true;
     }
 
@@ -366,15 +375,43 @@ private:
 
     void Press(KeyCode code, bool down) { XTestFakeKeyEvent(display_, code, down ? True : False, CurrentTime); }
 
-    // Presses and releases `key` with `modifier` held.
+    // Presses and releases `key` with `modifier` (if any) held.
     void Tap(KeySym key, KeySym modifier) {
-        const KeyCode modifierCode = XKeysymToKeycode(display_, modifier);
+        const KeyCode modifierCode = modifier == NoSymbol ? 0 : XKeysymToKeycode(display_, modifier);
         const KeyCode code = XKeysymToKeycode(display_, key);
-        Press(modifierCode, true);
+        if (modifierCode != 0) Press(modifierCode, true);
         Press(code, true);
         Press(code, false);
-        Press(modifierCode, false);
+        if (modifierCode != 0) Press(modifierCode, false);
         XFlush(display_);
+    }
+
+    // Presses `key` `count` times with Shift held.
+    void RepeatWithShift(KeySym key, std::size_t count) {
+        const KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
+        const KeyCode code = XKeysymToKeycode(display_, key);
+        Press(shift, true);
+        for (std::size_t i = 0; i < count; ++i) Press(code, true), Press(code, false);
+        Press(shift, false);
+        XSync(display_, False);
+    }
+
+    // Shift+`key`, then waits for the focused window to set PRIMARY to its
+    // new selection, and reads that into `selected` if given; false when
+    // the window sets none within the time.
+    bool SelectAndRead(KeySym key, std::string* selected) {
+        XFixesSelectSelectionInput(display_, selections_.window(), XA_PRIMARY, XFixesSetSelectionOwnerNotifyMask);
+        selections_.HandlePending();  // earlier notifications are not about this key
+        Tap(key, XK_Shift_L);
+        const bool set = selections_.WaitFor(
+            [&](const XEvent& e) {
+                return e.type == fixesEvent_ + XFixesSelectionNotify &&
+                       reinterpret_cast<const XFixesSelectionNotifyEvent&>(e).selection == XA_PRIMARY &&
+                       SameClient(reinterpret_cast<const XFixesSelectionNotifyEvent&>(e).owner, focus_);
+            },
+            kSelectTimeout);
+        std::string why;
+        return set && (selected == nullptr || selections_.ReadText(XA_PRIMARY, *selected, why));
     }
 
     // The shortcut that started us may still be held; its modifiers would

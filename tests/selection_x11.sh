@@ -87,8 +87,9 @@ primary_is() { [[ $(xclip -selection primary -o 2>/dev/null) == "$1" ]]; }
 
 # ---- One case ----------------------------------------------------------------
 # app: zenity, kdialog or xterm.
-# select: all (Ctrl+A; a triple click in xterm), none, or stale (select
-#   all, then End and type $extra: the toolkit keeps the old PRIMARY).
+# select: all (Ctrl+A; a triple click in xterm), none, stale (select all,
+#   then End and type $extra: the toolkit keeps the old PRIMARY), or last:N
+#   (the last N characters, which are $extra; $first is their repair).
 # presses: how often the program runs. status: what it must return.
 # expected: what the application returns; layout: the active layout after.
 run_case() {
@@ -122,6 +123,11 @@ run_case() {
         wait_for 5 primary_is "$typed" || fail "$name: Ctrl+A selected nothing"
       fi
       if [[ $select == stale ]]; then xdotool key End; xdotool type --delay 2 "$extra"; fi ;;
+    last:*)  # the last N characters, with Shift+Left
+      local keys=() i
+      for ((i = 0; i < ${select#last:}; i++)); do keys+=(shift+Left); done
+      xdotool key "${keys[@]}"
+      wait_for 5 primary_is "$extra" || fail "$name: Shift+Left did not select '$extra'" ;;
   esac
 
   local status=0 press
@@ -133,7 +139,10 @@ run_case() {
   done
   [[ $status == "$want_status" ]] || fail "$name: exit status $status, not $want_status: $(cat "$work/program.log")"
   if [[ $app != xterm && $want_status == 0 ]]; then
-    wait_for 5 primary_is "$expected" || fail "$name: the repair is not left selected"
+    # The repair; only the part that was selected when that was a part.
+    local selected=$expected
+    [[ $select == last:* ]] && selected=$first
+    wait_for 5 primary_is "$selected" || fail "$name: '$selected' is not left selected"
   fi
   [[ $layout == - || $("$group_probe") == "$layout" ]] || fail "$name: the active layout is $("$group_probe"), not $layout"
   check_clipboard "$clipboard"
@@ -160,6 +169,8 @@ a selection left in PRIMARY is not taken|zenity|ghbdtn|stale| vbh|none|1|0||пр
 a second press brings the original back|zenity|ghbdtn vbh|all||image|2|0|привет мир|ghbdtn vbh|English (US)
 a second press brings the original back|kdialog|руддщ|none||none|2|0|hello|руддщ|Russian
 correct text converted when asked|zenity|hello world|all||none|1|0||руддщ цщкдв|Russian
+a word at the end of a line|zenity|ok ghbdtn|last:6|ghbdtn|none|1|0|привет|ok привет|Russian
+a word after a longer text|kdialog|Hello, world and ntcn|last:4|ntcn|none|1|0|тест|Hello, world and тест|Russian
 terminal, a selected line|xterm|ghbdtn vbh|all||rich|1|0||привет мир|Russian
 terminal, nothing selected: nothing typed|xterm|ghbdtn|none||image|1|1||ghbdtn|English (US)
 '
