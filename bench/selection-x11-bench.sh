@@ -41,21 +41,31 @@ window=$(timeout 20 xdotool search --sync --onlyvisible --pid "${pids[-1]}" | he
 xdotool windowfocus --sync "$window"
 
 primary_is() { [[ $(xclip -selection primary -o 2>/dev/null) == "$1" ]]; }
-# The field holds the garbled line, selected, the first layout active.
+# The field holds the garbled line, selected (or, with "unselected", not:
+# the cursor at its end), the first layout active.
 prepare() {
   "$probe" --first-layout
   xdotool key ctrl+a BackSpace
   xdotool type --delay 1 "$garbled"
   xdotool key ctrl+a
-  for _ in $(seq 200); do primary_is "$garbled" && return; sleep 0.02; done
+  for _ in $(seq 200); do
+    if primary_is "$garbled"; then
+      if [[ ${1:-} == unselected ]]; then xdotool key End; fi
+      return
+    fi
+    sleep 0.02
+  done
   echo "the field did not take the garbled line" >&2; exit 1
 }
 
-ours=()
+selected=()
+unselected=()
 paste=()
 for ((i = 0; i < runs; i++)); do
   prepare
-  ours+=("$("$probe" "$expected" "$program")")
+  selected+=("$("$probe" "$expected" "$program")")
+  prepare unselected
+  unselected+=("$("$probe" "$expected" "$program")")
   prepare
   printf '%s' "$expected" | xclip -selection clipboard -i 2>/dev/null
   paste+=("$("$probe" "$expected" xdotool key shift+Insert)")
@@ -72,8 +82,12 @@ summary() {  # name, then the times
     }'
 }
 echo "Repaired 100-character line standing in a GTK entry, Xvfb, $runs runs each:"
-summary "tavrimo-fix-selection" "${ours[@]}"
+summary "tavrimo-fix-selection, line selected" "${selected[@]}"
+summary "tavrimo-fix-selection, nothing selected" "${unselected[@]}"
 summary "paste by xdotool alone (reference)" "${paste[@]}"
 med() { printf '%s\n' "$@" | sort -n | awk '{t[NR]=$1} END {print t[int((NR+1)/2)]}'; }
-awk -v a="$(med "${ours[@]}")" -v b="$(med "${paste[@]}")" \
-  'BEGIN { printf "our part (difference of the medians):     %7.2f ms\n", a - b }'
+for series in selected unselected; do
+  declare -n times=$series
+  awk -v a="$(med "${times[@]}")" -v b="$(med "${paste[@]}")" -v s="$series" \
+    'BEGIN { printf "our part, line %-10s (median - reference median): %7.2f ms\n", s, a - b }'
+done
