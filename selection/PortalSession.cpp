@@ -314,7 +314,8 @@ bool PortalSession::Request(const char* interface, const char* method, const std
     sd_bus_slot_unref(slot);
     if (!ok) return false;
     if (pending.response != 0) {
-        why = pending.response == 1 ? "the request to control the keyboard was refused in the desktop's dialog"
+        why = pending.response == 1 ? "the request to control the keyboard was refused in the desktop's dialog "
+                                      "(run tavrimo-fix-selection again to be asked again)"
                                     : std::string("the portal could not complete ") + method;
         return false;
     }
