@@ -1,15 +1,14 @@
 // The Desktop of wlroots compositors (sway, and others with the same two
 // protocols): the clipboard through wl-clipboard (wl-paste, wl-copy), which
-// speaks the data-control protocol, and keys through wtype, which speaks the
-// virtual-keyboard protocol. Both stay outside this program on purpose: a
-// Wayland clipboard lives only as long as the client offering it, so
-// whatever we put there has to be served by a process that outlives us,
-// which is what wl-copy is; and wtype sends keysyms through a keymap of its
-// own, so Ctrl+C is Ctrl+C whatever layout is active.
+// speaks the data-control protocol, and keys through a virtual keyboard of
+// our own (VirtualKeyboard.h). wl-copy stays outside this program on
+// purpose: a Wayland clipboard lives only as long as the client offering
+// it, so whatever we put back there has to be served by a process that
+// outlives us, which is what wl-copy is.
 //
-// This file only checks, natively, that the compositor has both protocols:
-// without data-control wl-paste would fall back to stealing the focus with a
-// window of its own, and without a virtual keyboard nothing can be typed.
+// Before using wl-clipboard it checks that the compositor has data-control:
+// without it wl-paste would fall back to stealing the focus with a window
+// of its own.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -25,6 +24,7 @@
 #include "Process.h"
 #include "SwayIpc.h"
 #include "Terminals.h"
+#include "VirtualKeyboard.h"
 
 namespace selection {
 namespace {
@@ -39,6 +39,10 @@ constexpr auto kCopyWait = 400ms;
 // How long a window gets to take a paste.
 constexpr auto kPasteWait = 2000ms;
 constexpr const char* kUtf8Text = "text/plain;charset=utf-8";
+
+// Keysyms of the keys pressed.
+constexpr std::uint32_t kC = 0x63, kV = 0x76, kInsert = 0xff63, kHome = 0xff50, kLeft = 0xff51,
+                        kBackSpace = 0xff08;
 
 // Which interfaces the compositor offers, from its registry.
 std::set<std::string> WaylandGlobals(std::string& why) {
@@ -79,7 +83,10 @@ bool IsMetaTarget(std::string_view type) {
 
 class WlrootsDesktop final : public Desktop {
 public:
-    explicit WlrootsDesktop(bool sway) : sway_(sway) { keys_ = DetectKeys(); }
+    WlrootsDesktop(bool sway, std::unique_ptr<VirtualKeyboard> keyboard)
+        : sway_(sway), keyboard_(std::move(keyboard)) {
+        keys_ = DetectKeys();
+    }
 
     std::string Name() const override { return sway_ ? "sway" : "wlroots"; }
 
@@ -139,18 +146,13 @@ public:
             why = "a terminal has no keyboard selection: select the text with the mouse first";
             return false;
         }
-        return Keys({"-M", "shift", "-k", "Home", "-m", "shift"}, why);
+        return Keys({{.shift = true, .keysym = kHome}}, why);
     }
 
     bool ReplaceSelection(std::string_view original, std::string_view replacement, std::string& why) override {
-        if (keys_.terminal) {
-            std::vector<std::string> erase;
-            for (size_t i = CodePoints(original); i > 0; --i) {
-                erase.push_back("-k");
-                erase.push_back("BackSpace");
-            }
-            if (!erase.empty() && !Keys(erase, why)) return false;
-        }
+        if (keys_.terminal && !original.empty() &&
+            !Keys({{.keysym = kBackSpace, .times = CodePoints(original)}}, why))
+            return false;
         return Paste(replacement, why);
     }
 
@@ -159,14 +161,7 @@ public:
             why = "a terminal cannot select from the keyboard";
             return false;
         }
-        std::vector<std::string> keys{"-M", "shift"};
-        for (size_t i = CodePoints(pasted); i > 0; --i) {
-            keys.push_back("-k");
-            keys.push_back("Left");
-        }
-        keys.push_back("-m");
-        keys.push_back("shift");
-        return Keys(keys, why);
+        return Keys({{.shift = true, .keysym = kLeft, .times = CodePoints(pasted)}}, why);
     }
 
     bool RestoreClipboard(std::string& why) override {
@@ -219,13 +214,13 @@ public:
     }
 
 private:
-    // The keys the focused window takes, as wtype arguments.
+    // The keys the focused window takes.
     struct KeySet {
         bool terminal = false;
         bool readPrimary = false;  // no copy key: read the primary selection
         bool pastePrimary = false; // the paste key pastes the primary selection
-        std::vector<std::string> copy;
-        std::vector<std::string> paste;
+        std::vector<KeyChord> copy;
+        std::vector<KeyChord> paste;
     };
 
     KeySet DetectKeys() const {
@@ -238,25 +233,25 @@ private:
         if (!app) {
             // The focused window is unknown: the keys that copy and paste in
             // GTK and Qt and that no terminal takes for an interrupt.
-            k.copy = {"-M", "ctrl", "-k", "Insert", "-m", "ctrl"};
-            k.paste = {"-M", "shift", "-k", "Insert", "-m", "shift"};
+            k.copy = {{.ctrl = true, .keysym = kInsert}};
+            k.paste = {{.shift = true, .keysym = kInsert}};
             return k;
         }
         switch (TerminalKind(*app)) {
             case Terminal::None:
-                k.copy = {"-M", "ctrl", "-k", "c", "-m", "ctrl"};
-                k.paste = {"-M", "ctrl", "-k", "v", "-m", "ctrl"};
+                k.copy = {{.ctrl = true, .keysym = kC}};
+                k.paste = {{.ctrl = true, .keysym = kV}};
                 break;
             case Terminal::CtrlShift:
                 k.terminal = true;
-                k.copy = {"-M", "ctrl", "-M", "shift", "-k", "c", "-m", "shift", "-m", "ctrl"};
-                k.paste = {"-M", "ctrl", "-M", "shift", "-k", "v", "-m", "shift", "-m", "ctrl"};
+                k.copy = {{.ctrl = true, .shift = true, .keysym = kC}};
+                k.paste = {{.ctrl = true, .shift = true, .keysym = kV}};
                 break;
             case Terminal::PrimaryOnly:
                 k.terminal = true;
                 k.readPrimary = true;
                 k.pastePrimary = true;
-                k.paste = {"-M", "shift", "-k", "Insert", "-m", "shift"};
+                k.paste = {{.shift = true, .keysym = kInsert}};
                 break;
         }
         return k;
@@ -270,12 +265,8 @@ private:
         return err.empty() ? "exit status " + std::to_string(r.exitCode) : err;
     }
 
-    bool Keys(const std::vector<std::string>& args, std::string& why) const {
-        std::vector<std::string> argv{"wtype"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        const ProcessResult r = RunProcess(argv, {}, kHelperTimeout);
-        if (!r.Ok()) why = "wtype could not send keys: " + Reason(r);
-        return r.Ok();
+    bool Keys(const std::vector<KeyChord>& chords, std::string& why) {
+        return keyboard_->Press(chords, why);
     }
 
     static bool ListTypes(bool primary, std::vector<std::string>& types, std::string& why) {
@@ -349,6 +340,7 @@ private:
     }
 
     bool sway_ = false;
+    std::unique_ptr<VirtualKeyboard> keyboard_;
     KeySet keys_;
     bool haveSaved_ = false;
     std::vector<std::pair<std::string, std::string>> saved_;  // format, bytes, in offered order
@@ -377,16 +369,14 @@ std::unique_ptr<Desktop> OpenWlrootsDesktop(std::string& why) {
         if (missing.size() > 1) why += ", and " + missing.back();
         return nullptr;
     }
-    std::vector<std::string> tools;
-    if (!ProgramInPath("wl-paste") || !ProgramInPath("wl-copy")) tools.push_back("wl-clipboard");
-    if (!ProgramInPath("wtype")) tools.push_back("wtype");
-    if (!tools.empty()) {
-        why = "install " + tools.front() + (tools.size() > 1 ? " and " + tools.back() : "") +
-              " (sudo apt install" + (tools.size() > 1 ? " wl-clipboard wtype" : " " + tools.front()) + ")";
+    if (!ProgramInPath("wl-paste") || !ProgramInPath("wl-copy")) {
+        why = "install wl-clipboard (sudo apt install wl-clipboard)";
         return nullptr;
     }
+    auto keyboard = std::make_unique<VirtualKeyboard>();
+    if (!keyboard->Open(why)) return nullptr;
     const bool sway = std::getenv("SWAYSOCK") != nullptr && ProgramInPath("swaymsg");
-    return std::make_unique<WlrootsDesktop>(sway);
+    return std::make_unique<WlrootsDesktop>(sway, std::move(keyboard));
 }
 
 }  // namespace selection

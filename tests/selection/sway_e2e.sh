@@ -1,18 +1,22 @@
 #!/bin/bash
 # tavrimo-fix-selection on a wlroots compositor: a headless sway of the
-# test's own (its own runtime folder and configuration) with foot, a
-# Wayland terminal, running a shell whose `trap` proves that no interrupt
-# arrived. Text is typed with wtype, selected with foot's own search
-# (Ctrl+Shift+R: headless sway has no pointer to select with), and what the
-# shell reads when Return is pressed is compared.
+# test's own (its own runtime folder and configuration) with two Wayland
+# clients: a GTK 3 text field (gtk_entry.py, which prints its text and
+# selection at every change) and foot, a terminal, running a shell whose
+# `trap` proves that no interrupt arrived. In foot, text is typed with wtype
+# and selected with foot's own search (Ctrl+Shift+R: headless sway has no
+# pointer to select with); what the shell reads on Return is compared.
 #
-# Usage: sway_e2e.sh PROGRAM. Exit 77 when sway, foot, wtype or
-# wl-clipboard is missing.
+# Usage: sway_e2e.sh PROGRAM. Exit 77 when sway, foot, wtype, wl-clipboard
+# or GTK 3's introspection data for python3 is missing.
 set -u
 program=$(realpath "$1")
 for tool in sway swaymsg foot wtype wl-copy wl-paste; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
+here=$(dirname "$(realpath "$0")")
+/usr/bin/python3 -c 'import gi; gi.require_version("Gtk", "3.0")' 2>/dev/null ||
+    { echo "SKIP: gir1.2-gtk-3.0 is not installed"; exit 77; }
 
 work=$(mktemp -d)
 chmod 755 "$work"
@@ -101,6 +105,38 @@ clipboard_digest() {
         printf '%s %s\n' "$t" "$(wl-paste --no-newline --type "$t" | od -An -tx1 | tr -d ' \n')"
     done
 }
+
+# ---- A GTK 3 field: its text and selection after each press ---------------
+# case|text|selection start|end|after the first press: text|start|end
+entry_state() { tail -n1 "$work/entry" 2>/dev/null; }
+while IFS='|' read -r case text start end wanted; do
+    GDK_BACKEND=wayland /usr/bin/python3 "$here/gtk_entry.py" "$text" "$start" "$end" > "$work/entry" 2> "$work/entry.err" &
+    entry_pid=$!
+    wait_for focused_app gtk_entry.py || { fail "the GTK field did not start"; continue; }
+    wait_for test -s "$work/entry"
+    printf '\x89PNG\r\n\x1a\n\x00\xff\x00' | wl-copy --type image/png
+    before=$(clipboard_digest)
+    first=$(entry_state)
+    run
+    [ "$status" = 0 ] || fail "exit status $status: $(cat "$work/err")"
+    wait_for sh -c "[ \"\$(tail -n1 '$work/entry')\" = '$wanted' ]" || fail "field: $(entry_state), wanted $wanted"
+    # Pressed again at once (the undo has a time limit): the original comes
+    # back, selected.
+    run
+    [ "$status" = 0 ] || fail "second press: exit status $status: $(cat "$work/err")"
+    want_back="$text|$(cut -d'|' -f2- <<<"$wanted")"
+    wait_for sh -c "[ \"\$(tail -n1 '$work/entry')\" = '$want_back' ]" ||
+        fail "after the second press: $(entry_state), wanted $want_back"
+    [ "$(clipboard_digest)" = "$before" ] || fail "clipboard changed: $(clipboard_digest)"
+    kill "$entry_pid" 2>/dev/null
+    wait "$entry_pid" 2>/dev/null
+done <<'CASES'
+selection typed on US keys|ghbdtn vbh|0|10|привет мир|0|10
+selection typed on Russian keys|руддщ цщкдв|0|11|hello world|0|11
+part of a line selected|купил ghbdtn и|6|12|купил привет и|6|12
+nothing selected: the line before the cursor|купил новый iPhone и ghbitk ljvjq|33|33|купил новый iPhone и пришел домой|0|33
+correct text, converted when asked|hello|0|5|руддщ|0|5
+CASES
 
 # ---- A selected line, both ways; the clipboard as it was; then undo -------
 # case|typed|its repair|a clipboard format|its bytes (printf format)
