@@ -224,23 +224,20 @@ private:
     };
 
     KeySet DetectKeys() const {
+        // Other windows, and windows not known (focus unknown outside
+        // sway): the keys that copy and paste in GTK, Qt, browsers and
+        // office programs and that no terminal takes for an interrupt, so
+        // that a terminal missing from our list gets no Ctrl+C.
         KeySet k;
+        k.copy = {{.ctrl = true, .keysym = kInsert}};
+        k.paste = {{.shift = true, .keysym = kInsert}};
         std::optional<std::string> app;
         if (sway_) {
             const ProcessResult tree = RunProcess({"swaymsg", "-t", "get_tree", "-r"}, {}, kHelperTimeout);
             if (tree.Ok()) app = SwayFocusedApp(tree.out);
         }
-        if (!app) {
-            // The focused window is unknown: the keys that copy and paste in
-            // GTK and Qt and that no terminal takes for an interrupt.
-            k.copy = {{.ctrl = true, .keysym = kInsert}};
-            k.paste = {{.shift = true, .keysym = kInsert}};
-            return k;
-        }
-        switch (TerminalKind(*app)) {
+        switch (app ? TerminalKind(*app) : Terminal::None) {
             case Terminal::None:
-                k.copy = {{.ctrl = true, .keysym = kC}};
-                k.paste = {{.ctrl = true, .keysym = kV}};
                 break;
             case Terminal::CtrlShift:
                 k.terminal = true;
@@ -251,7 +248,7 @@ private:
                 k.terminal = true;
                 k.readPrimary = true;
                 k.pastePrimary = true;
-                k.paste = {{.shift = true, .keysym = kInsert}};
+                k.copy.clear();
                 break;
         }
         return k;
