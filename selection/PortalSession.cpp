@@ -386,26 +386,16 @@ bool PortalSession::Start(bool withClipboard, std::string& why) {
     return true;
 }
 
-bool PortalSession::Press(const std::vector<Chord>& chords, std::string& why) {
-    auto key = [&](std::uint32_t keysym, std::uint32_t state) {
+bool PortalSession::Press(const std::vector<KeyChord>& chords, std::string& why) {
+    return ForEachKeyEvent(chords, [&](std::uint32_t keysym, bool down) {
         sd_bus_error error = SD_BUS_ERROR_NULL;
         const int r = sd_bus_call_method(bus_, kPortal, kPortalPath, kRemoteDesktop, "NotifyKeyboardKeysym", &error,
                                          nullptr, "oa{sv}iu", session_.c_str(), 0, static_cast<std::int32_t>(keysym),
-                                         state);
+                                         down ? 1u : 0u);
         if (r < 0) why = "the portal refused a key: " + ErrorText(error, r);
         sd_bus_error_free(&error);
         return r >= 0;
-    };
-    constexpr std::uint32_t kControl = 0xffe3, kShift = 0xffe1;
-    for (const Chord& c : chords) {
-        if (c.ctrl && !key(kControl, 1)) return false;
-        if (c.shift && !key(kShift, 1)) return false;
-        for (std::size_t i = 0; i < c.times; ++i)
-            if (!key(c.keysym, 1) || !key(c.keysym, 0)) return false;
-        if (c.shift && !key(kShift, 0)) return false;
-        if (c.ctrl && !key(kControl, 0)) return false;
-    }
-    return true;
+    });
 }
 
 void PortalSession::OnClipboardSignal(sd_bus_message* m) {

@@ -21,18 +21,12 @@
 #include <string_view>
 #include <vector>
 
+#include "KeyChord.h"
+
 struct sd_bus;
 struct sd_bus_message;
 
 namespace selection {
-
-// Keysyms pressed with modifiers, as the portal takes them.
-struct Chord {
-    bool ctrl = false;
-    bool shift = false;
-    std::uint32_t keysym = 0;
-    std::size_t times = 1;
-};
 
 class PortalSession {
 public:
@@ -52,7 +46,7 @@ public:
     // failed.
     bool Start(bool withClipboard, std::string& why);
 
-    bool Press(const std::vector<Chord>& chords, std::string& why);
+    bool Press(const std::vector<KeyChord>& chords, std::string& why);
 
     // What the clipboard offers now, as the portal last told; nothing when
     // it is empty. False when the portal never said and it is not empty.

@@ -144,25 +144,18 @@ void VirtualKeyboard::Modifiers(std::uint32_t mask) {
 }
 
 bool VirtualKeyboard::Press(const std::vector<KeyChord>& chords, std::string& why) {
-    constexpr std::uint32_t kControlL = 0xffe3, kShiftL = 0xffe1;
-    for (const KeyChord& c : chords) {
-        std::uint32_t mask = 0;
-        if (c.ctrl) {
-            if (!Key(kControlL, true, why)) return false;
-            mask |= ctrlMask_;
+    // The compositor takes the modifiers' state from us, beside their keys.
+    std::uint32_t mask = 0;
+    const bool sent = ForEachKeyEvent(chords, [&](std::uint32_t keysym, bool down) {
+        if (!Key(keysym, down, why)) return false;
+        const std::uint32_t bit = keysym == kControlL ? ctrlMask_ : keysym == kShiftL ? shiftMask_ : 0;
+        if (bit != 0) {
+            mask = down ? (mask | bit) : (mask & ~bit);
             Modifiers(mask);
         }
-        if (c.shift) {
-            if (!Key(kShiftL, true, why)) return false;
-            mask |= shiftMask_;
-            Modifiers(mask);
-        }
-        for (std::size_t i = 0; i < c.times; ++i)
-            if (!Key(c.keysym, true, why) || !Key(c.keysym, false, why)) return false;
-        if (c.shift && !Key(kShiftL, false, why)) return false;
-        if (c.ctrl && !Key(kControlL, false, why)) return false;
-        if (mask != 0) Modifiers(0);
-    }
+        return true;
+    });
+    if (!sent) return false;
     if (wl_display_roundtrip(display_) < 0) {
         why = "the compositor closed the connection while keys were pressed";
         return false;

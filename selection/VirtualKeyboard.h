@@ -13,20 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "KeyChord.h"
+
 struct wl_display;
 struct wl_proxy;
 struct xkb_context;
 struct xkb_keymap;
 
 namespace selection {
-
-// A key, pressed TIMES times with the modifiers held.
-struct KeyChord {
-    bool ctrl = false;
-    bool shift = false;
-    std::uint32_t keysym = 0;
-    std::size_t times = 1;
-};
 
 class VirtualKeyboard {
 public:
