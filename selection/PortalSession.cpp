@@ -227,7 +227,7 @@ bool PortalSession::Connect(bool& clipboard, std::string& why) {
                                         'u', &devices);
     if (r < 0) {
         why = "the desktop has no remote desktop portal (" + ErrorText(error, r) +
-              "); GNOME and KDE Plasma have one in xdg-desktop-portal-gnome or xdg-desktop-portal-kde";
+              "): install xdg-desktop-portal-gnome on GNOME, xdg-desktop-portal-kde on KDE Plasma";
         sd_bus_error_free(&error);
         return false;
     }

@@ -49,7 +49,7 @@ std::set<std::string> WaylandGlobals(std::string& why) {
     std::set<std::string> globals;
     wl_display* display = wl_display_connect(nullptr);
     if (display == nullptr) {
-        why = "cannot connect to the Wayland compositor (WAYLAND_DISPLAY is unset or stale)";
+        why = "cannot connect to the Wayland compositor that WAYLAND_DISPLAY names";
         return globals;
     }
     wl_registry* registry = wl_display_get_registry(display);
@@ -358,12 +358,13 @@ std::unique_ptr<Desktop> OpenWlrootsDesktop(std::string& why) {
     }
     std::vector<std::string> missing;
     if (!globals.contains("zwlr_data_control_manager_v1"))
-        missing.push_back("the compositor offers no clipboard access for programs (data-control protocol)");
+        missing.push_back("the compositor lets no program reach the clipboard (data-control protocol)");
     if (!globals.contains("zwp_virtual_keyboard_manager_v1"))
         missing.push_back("the compositor offers no virtual keyboard (virtual-keyboard protocol)");
     if (!missing.empty()) {
         why = missing.front();
         if (missing.size() > 1) why += ", and " + missing.back();
+        why += " (sway and other wlroots compositors have both)";
         return nullptr;
     }
     if (!ProgramInPath("wl-paste") || !ProgramInPath("wl-copy")) {
