@@ -11,9 +11,9 @@
 //
 // The order of a run:
 //   SaveClipboard, ReadSelection [, SelectToLineStart, ReadSelection],
-//   ReplaceSelection, SelectPasted, RestoreClipboard, SwitchLayout.
-// RestoreClipboard is called after a successful SaveClipboard whatever
-// happened in between.
+//   ReplaceSelection, SelectPasted, SwitchLayout, RestoreClipboard.
+// RestoreClipboard is called last, after a successful SaveClipboard,
+// whatever happened in between; nothing is asked of the Desktop after it.
 #pragma once
 
 #include <memory>

@@ -52,18 +52,20 @@ FixResult FixSelection(Desktop& desktop, const Options& options, const std::stri
     RepairPlan plan;
     FixResult result = Repair(desktop, options, statePath, nowMs, repaired, plan);
 
+    // The layout as soon as the text is in: the user's next keys should
+    // find it.
+    if (repaired && !desktop.SwitchLayout(plan.layout, why)) {
+        if (!result.message.empty()) result.message += '\n';
+        result.message += "keyboard layout left as it was: " + why;
+    }
+    // The clipboard last, since giving it back may hand the display
+    // connection to a process that keeps it.
     if (!desktop.RestoreClipboard(why)) {
         std::string lost = "the clipboard could not be given back as it was: " + why;
         if (result.message.empty()) result.message = std::move(lost);
         else result.message += "\n" + lost;
         result.notify = true;
         if (result.status == kExitOk) result.status = repaired ? kExitClipboardChanged : kExitFailed;
-    }
-    // The layout last: it does not matter to the paste, and the user's next
-    // keys should find the new layout.
-    if (repaired && !desktop.SwitchLayout(plan.layout, why)) {
-        if (!result.message.empty()) result.message += '\n';
-        result.message += "keyboard layout left as it was: " + why;
     }
     return result;
 }

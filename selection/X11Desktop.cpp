@@ -7,10 +7,10 @@
 //
 // Giving the clipboard back: an X11 selection is served by its owner, and
 // the program that owned the clipboard before cannot be made its owner
-// again. So a small process of ours, detached from the run, takes the
-// clipboard with every saved format and serves them byte for byte until
-// another program takes the clipboard; if a clipboard manager runs, it is
-// asked to keep a copy (SAVE_TARGETS), which also ends that process.
+// again. So we offer every saved format ourselves and leave a child process,
+// detached from the run, to serve them byte for byte until another program
+// takes the clipboard; if a clipboard manager runs, it is asked to keep a
+// copy (SAVE_TARGETS), which also ends that process.
 // Before Xlib, whose macro None would clash with Terminal::None.
 #include "Terminals.h"
 namespace {
@@ -56,6 +56,8 @@ constexpr milliseconds kModifierTimeout{3000};
 // and to copy after Ctrl+Insert; when nothing is selected, neither comes.
 constexpr milliseconds kSelectTimeout{500};
 constexpr milliseconds kCopyTimeout{500};
+// A large answer whose requestor asks for no piece in this long is given up.
+constexpr milliseconds kStalledTransfer{10000};
 // A terminal's selection older than this is left over, not meant now.
 constexpr milliseconds kRecentSelection{60000};
 
@@ -213,6 +215,7 @@ public:
     }
 
     bool RestoreClipboard(std::string& why) override {
+        if (detached_) return true;
         selections_.Disown(XA_PRIMARY);
         if (!touched_) return true;
         if (!saved_ok_) {
@@ -227,6 +230,10 @@ public:
     }
 
     bool SwitchLayout(KeyboardLayout target, std::string& why) override {
+        if (detached_) {
+            why = "the display connection was handed to the process keeping the clipboard";
+            return false;
+        }
         XkbDescPtr keyboard = XkbAllocKeyboard();
         if (keyboard == nullptr || XkbGetControls(display_, XkbAllControlsMask, keyboard) != Success ||
             XkbGetNames(display_, XkbGroupNamesMask, keyboard) != Success || keyboard->names == nullptr ||
@@ -395,8 +402,9 @@ private:
         return true;
     }
 
-    // Hands the saved clipboard to a detached process that owns it until
-    // another program takes it. Returns once that process owns it.
+    // Offers the saved clipboard from a detached process that keeps it
+    // until another program takes the clipboard. Afterwards this object
+    // does nothing more on the display.
     bool KeepInBackground(std::string& why);
 
     // Closed last, after the window of selections_ is gone.
@@ -409,79 +417,48 @@ private:
     Window focus_ = None;
     SelectionContents saved_;
     bool saved_ok_ = false;
-    bool touched_ = false;  // the clipboard was taken to paste
+    bool touched_ = false;   // the clipboard was taken to paste
+    bool detached_ = false;  // the connection is the keeper's now
 };
 
-// The detached process: its own connection, the clipboard with the saved
-// formats, served until another program owns it.
-[[noreturn]] void ServeSavedClipboard(const SelectionContents& saved, int report) {
-    XSetIOErrorHandler([](Display*) -> int { _exit(0); });
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) {
-        const char message[] = "cannot open the display again";
-        (void)!write(report, message, sizeof message - 1);
-        _exit(1);
-    }
-    XSetErrorHandler(IgnoreXError);
-    Selections selections(display);
-    const Atom clipboard = selections.Intern("CLIPBOARD");
-    std::string why;
-    if (!selections.Own(clipboard, saved, why)) {
-        (void)!write(report, why.data(), why.size());
-        _exit(1);
-    }
-    (void)!write(report, "1", 1);
-    close(report);
-    // A clipboard manager keeps a copy when asked; it then owns the clipboard.
-    const Atom manager = selections.Intern("CLIPBOARD_MANAGER");
-    if (XGetSelectionOwner(display, manager) != None)
-        XConvertSelection(display, manager, selections.Intern("SAVE_TARGETS"), None, selections.window(),
-                          CurrentTime);
-    while (selections.Owns(clipboard) || selections.Transferring())
-        selections.WaitFor([](const XEvent&) { return false; }, std::chrono::hours(24));
-    _exit(0);
-}
-
 bool X11Desktop::KeepInBackground(std::string& why) {
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) {
-        why = std::string("pipe: ") + std::strerror(errno);
-        return false;
-    }
-    XFlush(display_);
+    // Offered from now on under our ownership, then served by a child that
+    // shares this connection: nothing is handed over, so there is no moment
+    // in which the clipboard is empty or owned by anybody else.
+    if (!selections_.Own(clipboard_, saved_, why)) return false;
+    XSync(display_, False);
     const pid_t child = fork();
     if (child < 0) {
         why = std::string("fork: ") + std::strerror(errno);
-        close(report[0]);
-        close(report[1]);
         return false;
     }
     if (child == 0) {
-        // Detached twice over, so that nobody waits for it and it holds no
-        // terminal or pipe of whoever ran us.
-        close(report[0]);
-        close(ConnectionNumber(display_));  // the parent's connection is not ours to use
+        // Out of the caller's session and pipes, so that nobody waits for it
+        // and a Ctrl+C in the terminal that ran us does not end it.
         setsid();
-        if (fork() != 0) _exit(0);
         const int null = open("/dev/null", O_RDWR);
         for (int fd = 0; fd < 3; ++fd) dup2(null, fd);
         if (null > 2) close(null);
-        ServeSavedClipboard(saved_, report[1]);
+        XSetIOErrorHandler([](Display*) -> int { _exit(0); });
+        // A clipboard manager keeps a copy when asked, and then owns the
+        // clipboard, which ends this process.
+        const Atom manager = selections_.Intern("CLIPBOARD_MANAGER");
+        if (XGetSelectionOwner(display_, manager) != None)
+            XConvertSelection(display_, manager, selections_.Intern("SAVE_TARGETS"), None, selections_.window(),
+                              CurrentTime);
+        const auto done = [&] { return !selections_.Owns(clipboard_) && !selections_.Transferring(); };
+        while (!done()) {
+            selections_.WaitFor([&](const XEvent&) { return done(); }, kStalledTransfer);
+            selections_.DropStalledTransfers(kStalledTransfer);
+        }
+        _exit(0);
     }
-    close(report[1]);
-    waitpid(child, nullptr, 0);
-    std::string answer;
-    char buffer[256];
-    pollfd fd{report[0], POLLIN, 0};
-    while (poll(&fd, 1, 2000) > 0) {
-        const ssize_t n = read(report[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        answer.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(report[0]);
-    if (answer == "1") return true;
-    why = answer.empty() ? "the process keeping the clipboard did not start" : answer;
-    return false;
+    // The connection is the child's now: this process sends nothing more.
+    selections_.Abandon();
+    close(ConnectionNumber(display_));
+    connection_.release();  // NOLINT: closing it would end the child's connection
+    detached_ = true;
+    return true;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -43,15 +44,35 @@ Selections::Selections(Display* display) : display_(display) {
     attributes.event_mask = PropertyChangeMask;
     window_ = XCreateWindow(display_, root, -10, -10, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent,
                             CWEventMask, &attributes);
+    // Every name used here and by the backend, in one round trip.
+    std::array<const char*, 20> names = {
+        "TAVRIMO_SELECTION", "TAVRIMO_TIMESTAMP", "CLIPBOARD", "UTF8_STRING", "TEXT",
+        "text/plain;charset=utf-8", "TARGETS", "TIMESTAMP", "MULTIPLE", "SAVE_TARGETS",
+        "DELETE", "INSERT_SELECTION", "INSERT_PROPERTY", "INCR", "CLIPBOARD_MANAGER",
+        "ATOM_PAIR", "COMPOUND_TEXT", "text/plain", "STRING", "PRIMARY"};
+    std::array<Atom, names.size()> atoms{};
+    if (XInternAtoms(display_, const_cast<char**>(names.data()), static_cast<int>(names.size()), False,
+                     atoms.data()) != 0) {
+        for (std::size_t i = 0; i < names.size(); ++i) atoms_.emplace(names[i], atoms[i]);
+    }
     property_ = Intern("TAVRIMO_SELECTION");
 }
 
 Selections::~Selections() {
+    if (window_ == None) return;
     XDestroyWindow(display_, window_);
     XFlush(display_);
 }
 
-Atom Selections::Intern(const char* name) const { return XInternAtom(display_, name, False); }
+void Selections::Abandon() { window_ = None; }
+
+Atom Selections::Intern(const char* name) const {
+    const auto known = atoms_.find(name);
+    if (known != atoms_.end()) return known->second;
+    const Atom atom = XInternAtom(display_, name, False);
+    atoms_.emplace(name, atom);
+    return atom;
+}
 
 bool Selections::ServerTime(Time& time, std::string& why) {
     const Atom stamp = Intern("TAVRIMO_TIMESTAMP");
@@ -284,11 +305,13 @@ void Selections::Answer(const XSelectionRequestEvent& request) {
                 } else {
                     // Too large for one request: announce the size and send
                     // it as the requestor deletes each piece.
-                    XSelectInput(display_, request.requestor, PropertyChangeMask);
+                    // Structure too: a requestor that goes away mid-way
+                    // ends its transfer.
+                    XSelectInput(display_, request.requestor, PropertyChangeMask | StructureNotifyMask);
                     const long size = static_cast<long>(data->bytes.size() / unit * static_cast<std::size_t>(data->format / 8));
                     XChangeProperty(display_, request.requestor, property, Intern("INCR"), 32, PropModeReplace,
                                     reinterpret_cast<const unsigned char*>(&size), 1);
-                    transfers_.push_back(Transfer{request.requestor, property, *data, 0});
+                    transfers_.push_back(Transfer{request.requestor, property, *data, 0, Clock::now()});
                 }
                 reply.property = property;
                 offer->second.servedTo.push_back(request.requestor);
@@ -316,6 +339,7 @@ void Selections::ContinueTransfer(const XPropertyEvent& event) {
                     static_cast<int>(size / unit));
     XFlush(display_);
     transfer->offset += size;
+    transfer->lastPiece = Clock::now();
     if (size == 0) transfers_.erase(transfer);  // the empty piece just sent ends it
 }
 
@@ -335,6 +359,11 @@ void Selections::Handle(const XEvent& event) {
             break;
         default: break;
     }
+}
+
+void Selections::DropStalledTransfers(milliseconds idle) {
+    const Clock::time_point now = Clock::now();
+    std::erase_if(transfers_, [&](const Transfer& t) { return now - t.lastPiece > idle; });
 }
 
 void Selections::HandlePending() {

@@ -44,8 +44,12 @@ public:
     Selections(const Selections&) = delete;
     Selections& operator=(const Selections&) = delete;
 
+    // The atom of `name`, asked of the server once.
     Atom Intern(const char* name) const;
     Window window() const { return window_; }
+    // Leaves the window and the selections to another process that shares
+    // this connection (after fork); this object then sends nothing more.
+    void Abandon();
 
     // The server's current time, from a property change on our window
     // (selections want a real timestamp, not CurrentTime).
@@ -77,6 +81,9 @@ public:
     std::vector<Window> ServedTo(Atom selection) const;
     // Whether a large answer is still being sent in pieces.
     bool Transferring() const { return !transfers_.empty(); }
+    // Gives up the transfers whose requestor has asked for no piece for
+    // `idle`: it went away, or will never finish.
+    void DropStalledTransfers(std::chrono::milliseconds idle);
 
     // Handles events until `done` returns true for one (checked after each
     // is handled) or `timeout` passes; answers selection requests meanwhile.
@@ -98,6 +105,7 @@ private:
         Atom property = None;
         TargetData data;
         std::size_t offset = 0;
+        std::chrono::steady_clock::time_point lastPiece;
     };
 
     void Handle(const XEvent& event);
@@ -108,6 +116,7 @@ private:
     Display* display_;
     Window window_;
     Atom property_;  // where answers to our requests land
+    mutable std::map<std::string, Atom> atoms_;
     std::map<Atom, Offer> offers_;
     std::vector<Transfer> transfers_;
 };

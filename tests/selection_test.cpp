@@ -243,14 +243,14 @@ TEST(FixSelection, TakesEachStepInOrderAndGivesTheClipboardBackWhateverFails) {
     };
     const Case cases[] = {
         {"a selection", "ghbdtn", "", false, "", 0,
-         "save | read | replace ghbdtn -> привет | select привет | restore | layout ru", ""},
+         "save | read | replace ghbdtn -> привет | select привет | layout ru | restore", ""},
         {"nothing selected: the line before the cursor", "", "руддщ", false, "", 0,
-         "save | read | select-line | read | replace руддщ -> hello | select hello | restore | layout us", ""},
+         "save | read | select-line | read | replace руддщ -> hello | select hello | layout us | restore", ""},
         {"nothing selected and an empty line", "", "", false, "", 0, "save | read | select-line | read | restore",
          "nothing to repair"},
         {"nothing to convert", "2 + 2", "", false, "", 0, "save | read | restore", "nothing to repair"},
         {"a terminal pastes but cannot select", "ghbdtn", "", true, "", 0,
-         "save | read | replace ghbdtn -> привет | restore | layout ru", ""},
+         "save | read | replace ghbdtn -> привет | layout ru | restore", ""},
         {"a terminal with nothing selected types nothing", "", "ghbdtn", true, "", 1, "save | read | restore",
          "select the text"},
         {"the clipboard cannot be saved: nothing else is tried", "ghbdtn", "", false, "save", 1, "save",
@@ -260,13 +260,13 @@ TEST(FixSelection, TakesEachStepInOrderAndGivesTheClipboardBackWhateverFails) {
         {"the paste fails", "ghbdtn", "", false, "replace", 1, "save | read | replace ghbdtn -> привет | restore",
          "cannot paste"},
         {"the repair cannot be selected: still a repair", "ghbdtn", "", false, "select ", 0,
-         "save | read | replace ghbdtn -> привет | select привет | restore | layout ru", "could not be selected"},
+         "save | read | replace ghbdtn -> привет | select привет | layout ru | restore", "could not be selected"},
         {"the clipboard cannot be restored after a repair", "ghbdtn", "", false, "restore", 3,
-         "save | read | replace ghbdtn -> привет | select привет | restore | layout ru", "clipboard could not"},
+         "save | read | replace ghbdtn -> привет | select привет | layout ru | restore", "clipboard could not"},
         {"the clipboard cannot be restored and nothing was repaired", "", "", false, "restore", 1,
          "save | read | select-line | read | restore", "clipboard could not"},
         {"no such layout: still a repair", "ghbdtn", "", false, "layout", 0,
-         "save | read | replace ghbdtn -> привет | select привет | restore | layout ru", "layout left as it was"},
+         "save | read | replace ghbdtn -> привет | select привет | layout ru | restore", "layout left as it was"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -292,7 +292,7 @@ TEST_F(StateFolder, ASecondPressUndoesAndAThirdRepairsAgain) {
     EXPECT_EQ(desktop.field, "привет мир");
     ASSERT_EQ(selection::FixSelection(desktop, {}, path_, 2000).status, 0);
     EXPECT_EQ(desktop.field, "ghbdtn vbh");
-    EXPECT_EQ(desktop.log.back(), "layout us");
+    EXPECT_EQ(desktop.log.end()[-2], "layout us");
     ASSERT_EQ(selection::FixSelection(desktop, {}, path_, 3000).status, 0);
     EXPECT_EQ(desktop.field, "привет мир");
 
