@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "CursorPositions.h"
 #include "Desktop.h"
 #include "PortalSession.h"
 
@@ -31,12 +32,6 @@ constexpr auto kServerStartWait = 10s;
 constexpr const char* kUtf8Text = "text/plain;charset=utf-8";
 
 constexpr std::uint32_t kInsert = 0xff63, kHome = 0xff50, kLeft = 0xff51;
-
-std::size_t CodePoints(std::string_view text) {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
-}
 
 // Runs in a child of this program, which outlives it: a session of its own
 // that offers FORMATS as the clipboard until another program takes it.
@@ -112,7 +107,7 @@ public:
     }
 
     bool SelectPasted(std::string_view pasted, std::string& why) override {
-        return session_.Press({{.shift = true, .keysym = kLeft, .times = CodePoints(pasted)}}, why);
+        return session_.Press({{.shift = true, .keysym = kLeft, .times = CursorPositions(pasted)}}, why);
     }
 
     bool RestoreClipboard(std::string& why) override {

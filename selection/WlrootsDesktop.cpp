@@ -20,6 +20,7 @@
 
 #include <wayland-client.h>
 
+#include "CursorPositions.h"
 #include "Desktop.h"
 #include "Process.h"
 #include "SwayIpc.h"
@@ -64,14 +65,6 @@ std::set<std::string> WaylandGlobals(std::string& why) {
     wl_registry_destroy(registry);
     wl_display_disconnect(display);
     return globals;
-}
-
-// The number of characters (code points) in UTF-8 text: one arrow or
-// BackSpace press each.
-size_t CodePoints(std::string_view text) {
-    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
 }
 
 // Types a clipboard offers that are about the selection, not data in it
@@ -151,7 +144,7 @@ public:
 
     bool ReplaceSelection(std::string_view original, std::string_view replacement, std::string& why) override {
         if (keys_.terminal && !original.empty() &&
-            !Keys({{.keysym = kBackSpace, .times = CodePoints(original)}}, why))
+            !Keys({{.keysym = kBackSpace, .times = CursorPositions(original)}}, why))
             return false;
         return Paste(replacement, why);
     }
@@ -161,7 +154,7 @@ public:
             why = "a terminal cannot select from the keyboard";
             return false;
         }
-        return Keys({{.shift = true, .keysym = kLeft, .times = CodePoints(pasted)}}, why);
+        return Keys({{.shift = true, .keysym = kLeft, .times = CursorPositions(pasted)}}, why);
     }
 
     bool RestoreClipboard(std::string& why) override {
