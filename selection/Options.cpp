@@ -64,6 +64,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         }
         options.direction = chosen;
     }
+    // --install-shortcut KEY, as well as --install-shortcut=KEY.
+    if (options.installShortcut && options.shortcutKey.empty() && optind + 1 == argc)
+        options.shortcutKey = words[static_cast<std::size_t>(optind++)];
     if (optind < argc) {
         result.error = "unexpected argument '" + words[static_cast<std::size_t>(optind)] +
                        "'; the program works on the selection, not on files";
@@ -98,9 +101,11 @@ terminal's own paste key. No key that interrupts a program is sent.
 
   -c, --to-cyrillic    convert the whole text from Latin keys to Cyrillic
   -l, --to-latin       convert the whole text from Cyrillic to Latin keys
-      --install-shortcut[=KEY]
-                       add a desktop keyboard shortcut that runs this
-                       program
+      --install-shortcut [KEY]
+                       add a keyboard shortcut that runs this program:
+                       GNOME and KDE Plasma get it set, sway and i3 the
+                       line to add. KEY: Pause by default, or written
+                       like Ctrl+Alt+Y (Ctrl, Alt, Shift, Super)
   -h, --help           display this help and exit
   -V, --version        output version information and exit
 

@@ -1,5 +1,5 @@
 // Running the small helper programs a backend drives (wl-paste, wl-copy,
-// wtype, swaymsg, gsettings): argument vectors, never a shell, so no text
+// swaymsg, gsettings, kwriteconfig): argument vectors, never a shell, so no text
 // the user selected is ever parsed as a command.
 #pragma once
 

@@ -1,15 +1,14 @@
 // The Desktop of wlroots compositors (sway, and others with the same two
 // protocols): the clipboard through wl-clipboard (wl-paste, wl-copy), which
-// speaks the data-control protocol, and keys through wtype, which speaks the
-// virtual-keyboard protocol. Both stay outside this program on purpose: a
-// Wayland clipboard lives only as long as the client offering it, so
-// whatever we put there has to be served by a process that outlives us,
-// which is what wl-copy is; and wtype sends keysyms through a keymap of its
-// own, so Ctrl+C is Ctrl+C whatever layout is active.
+// speaks the data-control protocol, and keys through a virtual keyboard of
+// our own (VirtualKeyboard.h). wl-copy stays outside this program on
+// purpose: a Wayland clipboard lives only as long as the client offering
+// it, so whatever we put back there has to be served by a process that
+// outlives us, which is what wl-copy is.
 //
-// This file only checks, natively, that the compositor has both protocols:
-// without data-control wl-paste would fall back to stealing the focus with a
-// window of its own, and without a virtual keyboard nothing can be typed.
+// Before using wl-clipboard it checks that the compositor has data-control:
+// without it wl-paste would fall back to stealing the focus with a window
+// of its own.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -21,10 +20,12 @@
 
 #include <wayland-client.h>
 
+#include "CursorPositions.h"
 #include "Desktop.h"
 #include "Process.h"
 #include "SwayIpc.h"
 #include "Terminals.h"
+#include "VirtualKeyboard.h"
 
 namespace selection {
 namespace {
@@ -40,12 +41,16 @@ constexpr auto kCopyWait = 400ms;
 constexpr auto kPasteWait = 2000ms;
 constexpr const char* kUtf8Text = "text/plain;charset=utf-8";
 
+// Keysyms of the keys pressed.
+constexpr std::uint32_t kC = 0x63, kV = 0x76, kInsert = 0xff63, kHome = 0xff50, kLeft = 0xff51,
+                        kBackSpace = 0xff08;
+
 // Which interfaces the compositor offers, from its registry.
 std::set<std::string> WaylandGlobals(std::string& why) {
     std::set<std::string> globals;
     wl_display* display = wl_display_connect(nullptr);
     if (display == nullptr) {
-        why = "cannot connect to the Wayland compositor (WAYLAND_DISPLAY is unset or stale)";
+        why = "cannot connect to the Wayland compositor that WAYLAND_DISPLAY names";
         return globals;
     }
     wl_registry* registry = wl_display_get_registry(display);
@@ -62,14 +67,6 @@ std::set<std::string> WaylandGlobals(std::string& why) {
     return globals;
 }
 
-// The number of characters (code points) in UTF-8 text: one arrow or
-// BackSpace press each.
-size_t CodePoints(std::string_view text) {
-    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
-}
-
 // Types a clipboard offers that are about the selection, not data in it
 // (Xwayland's X11 targets).
 bool IsMetaTarget(std::string_view type) {
@@ -79,7 +76,10 @@ bool IsMetaTarget(std::string_view type) {
 
 class WlrootsDesktop final : public Desktop {
 public:
-    explicit WlrootsDesktop(bool sway) : sway_(sway) { keys_ = DetectKeys(); }
+    WlrootsDesktop(bool sway, std::unique_ptr<VirtualKeyboard> keyboard)
+        : sway_(sway), keyboard_(std::move(keyboard)) {
+        keys_ = DetectKeys();
+    }
 
     std::string Name() const override { return sway_ ? "sway" : "wlroots"; }
 
@@ -139,18 +139,13 @@ public:
             why = "a terminal has no keyboard selection: select the text with the mouse first";
             return false;
         }
-        return Keys({"-M", "shift", "-k", "Home", "-m", "shift"}, why);
+        return Keys({{.shift = true, .keysym = kHome}}, why);
     }
 
     bool ReplaceSelection(std::string_view original, std::string_view replacement, std::string& why) override {
-        if (keys_.terminal) {
-            std::vector<std::string> erase;
-            for (size_t i = CodePoints(original); i > 0; --i) {
-                erase.push_back("-k");
-                erase.push_back("BackSpace");
-            }
-            if (!erase.empty() && !Keys(erase, why)) return false;
-        }
+        if (keys_.terminal && !original.empty() &&
+            !Keys({{.keysym = kBackSpace, .times = CursorPositions(original)}}, why))
+            return false;
         return Paste(replacement, why);
     }
 
@@ -159,14 +154,7 @@ public:
             why = "a terminal cannot select from the keyboard";
             return false;
         }
-        std::vector<std::string> keys{"-M", "shift"};
-        for (size_t i = CodePoints(pasted); i > 0; --i) {
-            keys.push_back("-k");
-            keys.push_back("Left");
-        }
-        keys.push_back("-m");
-        keys.push_back("shift");
-        return Keys(keys, why);
+        return Keys({{.shift = true, .keysym = kLeft, .times = CursorPositions(pasted)}}, why);
     }
 
     bool RestoreClipboard(std::string& why) override {
@@ -219,44 +207,41 @@ public:
     }
 
 private:
-    // The keys the focused window takes, as wtype arguments.
+    // The keys the focused window takes.
     struct KeySet {
         bool terminal = false;
         bool readPrimary = false;  // no copy key: read the primary selection
         bool pastePrimary = false; // the paste key pastes the primary selection
-        std::vector<std::string> copy;
-        std::vector<std::string> paste;
+        std::vector<KeyChord> copy;
+        std::vector<KeyChord> paste;
     };
 
     KeySet DetectKeys() const {
+        // Other windows, and windows not known (focus unknown outside
+        // sway): the keys that copy and paste in GTK, Qt, browsers and
+        // office programs and that no terminal takes for an interrupt, so
+        // that a terminal missing from our list gets no Ctrl+C.
         KeySet k;
+        k.copy = {{.ctrl = true, .keysym = kInsert}};
+        k.paste = {{.shift = true, .keysym = kInsert}};
         std::optional<std::string> app;
         if (sway_) {
             const ProcessResult tree = RunProcess({"swaymsg", "-t", "get_tree", "-r"}, {}, kHelperTimeout);
             if (tree.Ok()) app = SwayFocusedApp(tree.out);
         }
-        if (!app) {
-            // The focused window is unknown: the keys that copy and paste in
-            // GTK and Qt and that no terminal takes for an interrupt.
-            k.copy = {"-M", "ctrl", "-k", "Insert", "-m", "ctrl"};
-            k.paste = {"-M", "shift", "-k", "Insert", "-m", "shift"};
-            return k;
-        }
-        switch (TerminalKind(*app)) {
+        switch (app ? TerminalKind(*app) : Terminal::None) {
             case Terminal::None:
-                k.copy = {"-M", "ctrl", "-k", "c", "-m", "ctrl"};
-                k.paste = {"-M", "ctrl", "-k", "v", "-m", "ctrl"};
                 break;
             case Terminal::CtrlShift:
                 k.terminal = true;
-                k.copy = {"-M", "ctrl", "-M", "shift", "-k", "c", "-m", "shift", "-m", "ctrl"};
-                k.paste = {"-M", "ctrl", "-M", "shift", "-k", "v", "-m", "shift", "-m", "ctrl"};
+                k.copy = {{.ctrl = true, .shift = true, .keysym = kC}};
+                k.paste = {{.ctrl = true, .shift = true, .keysym = kV}};
                 break;
             case Terminal::PrimaryOnly:
                 k.terminal = true;
                 k.readPrimary = true;
                 k.pastePrimary = true;
-                k.paste = {"-M", "shift", "-k", "Insert", "-m", "shift"};
+                k.copy.clear();
                 break;
         }
         return k;
@@ -270,12 +255,8 @@ private:
         return err.empty() ? "exit status " + std::to_string(r.exitCode) : err;
     }
 
-    bool Keys(const std::vector<std::string>& args, std::string& why) const {
-        std::vector<std::string> argv{"wtype"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        const ProcessResult r = RunProcess(argv, {}, kHelperTimeout);
-        if (!r.Ok()) why = "wtype could not send keys: " + Reason(r);
-        return r.Ok();
+    bool Keys(const std::vector<KeyChord>& chords, std::string& why) {
+        return keyboard_->Press(chords, why);
     }
 
     static bool ListTypes(bool primary, std::vector<std::string>& types, std::string& why) {
@@ -349,6 +330,7 @@ private:
     }
 
     bool sway_ = false;
+    std::unique_ptr<VirtualKeyboard> keyboard_;
     KeySet keys_;
     bool haveSaved_ = false;
     std::vector<std::pair<std::string, std::string>> saved_;  // format, bytes, in offered order
@@ -369,24 +351,23 @@ std::unique_ptr<Desktop> OpenWlrootsDesktop(std::string& why) {
     }
     std::vector<std::string> missing;
     if (!globals.contains("zwlr_data_control_manager_v1"))
-        missing.push_back("the compositor offers no clipboard access for programs (data-control protocol)");
+        missing.push_back("the compositor lets no program reach the clipboard (data-control protocol)");
     if (!globals.contains("zwp_virtual_keyboard_manager_v1"))
         missing.push_back("the compositor offers no virtual keyboard (virtual-keyboard protocol)");
     if (!missing.empty()) {
         why = missing.front();
         if (missing.size() > 1) why += ", and " + missing.back();
+        why += " (sway and other wlroots compositors have both)";
         return nullptr;
     }
-    std::vector<std::string> tools;
-    if (!ProgramInPath("wl-paste") || !ProgramInPath("wl-copy")) tools.push_back("wl-clipboard");
-    if (!ProgramInPath("wtype")) tools.push_back("wtype");
-    if (!tools.empty()) {
-        why = "install " + tools.front() + (tools.size() > 1 ? " and " + tools.back() : "") +
-              " (sudo apt install" + (tools.size() > 1 ? " wl-clipboard wtype" : " " + tools.front()) + ")";
+    if (!ProgramInPath("wl-paste") || !ProgramInPath("wl-copy")) {
+        why = "install wl-clipboard (sudo apt install wl-clipboard)";
         return nullptr;
     }
+    auto keyboard = std::make_unique<VirtualKeyboard>();
+    if (!keyboard->Open(why)) return nullptr;
     const bool sway = std::getenv("SWAYSOCK") != nullptr && ProgramInPath("swaymsg");
-    return std::make_unique<WlrootsDesktop>(sway);
+    return std::make_unique<WlrootsDesktop>(sway, std::move(keyboard));
 }
 
 }  // namespace selection

@@ -3,6 +3,7 @@
 // and shows what went wrong on stderr and as a notification; the rest is
 // FixSelection().
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "LastRepair.h"
 #include "Notify.h"
 #include "Options.h"
+#include "Shortcut.h"
 
 namespace {
 
@@ -69,7 +71,13 @@ int main(int argc, char** argv) {
         std::cout << selection::VersionText();
         return std::cout.flush() ? selection::kExitOk : selection::kExitFailed;
     }
-    if (options.installShortcut) return Fail("--install-shortcut is not available in this build");
+    if (options.installShortcut) {
+        // The shortcut runs this very program, by its absolute path.
+        std::error_code ec;
+        const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+        if (ec) return Fail("cannot tell where this program is installed: " + ec.message());
+        return selection::InstallShortcut(options.shortcutKey, self.string(), std::cout, std::cerr);
+    }
 
     std::string why;
     std::unique_ptr<selection::Desktop> desktop = OpenDesktop(why);
