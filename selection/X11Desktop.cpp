@@ -50,13 +50,13 @@ using x11::Selections;
 using x11::TargetData;
 
 // How long the window may take to ask for the text after the paste key.
-constexpr milliseconds kPasteTimeout{1000};
+constexpr milliseconds kPasteTimeout{2000};
 // How long the keys of the shortcut that started us may stay held.
 constexpr milliseconds kModifierTimeout{3000};
 // How long a toolkit may take to report a new selection after Shift+Home,
 // and to copy after Ctrl+Insert; when nothing is selected, neither comes.
-constexpr milliseconds kSelectTimeout{500};
-constexpr milliseconds kCopyTimeout{500};
+constexpr milliseconds kSelectTimeout{800};
+constexpr milliseconds kCopyTimeout{800};
 // A large answer whose requestor asks for no piece in this long is given up.
 constexpr milliseconds kStalledTransfer{10000};
 // A terminal's selection older than this is left over, not meant now.
@@ -120,6 +120,10 @@ public:
     // counts only when made recently.
     bool ReadSelection(std::string& text, std::string& why) override {
         text.clear();
+        if (focus_ == None) {
+            why = "no window has the keyboard focus";
+            return false;
+        }
         const Window owner = XGetSelectionOwner(display_, XA_PRIMARY);
         // A selection left in another program is not what the user means.
         if (owner == None || !SameClient(owner, focus_)) return true;
@@ -167,9 +171,9 @@ public:
             [&](const XEvent&) { return PastedIntoFocus(clipboard_) || PastedIntoFocus(XA_PRIMARY); },
             kPasteTimeout);
         if (!pasted) {
-            why = terminal ? "the terminal did not paste within 1 s after Shift+Insert; the selected text was "
+            why = terminal ? "the terminal did not paste within 2 s after Shift+Insert; the selected text was "
                              "erased: it was \"" + std::string(original) + "\""
-                           : "the window did not paste within 1 s after Shift+Insert";
+                           : "the window did not paste within 2 s after Shift+Insert";
             return false;
         }
         return true;

@@ -14,8 +14,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// How long an owner may take to answer one request.
-constexpr milliseconds kAnswerTimeout{1000};
+// How long an owner may take to answer one request, or to send the next
+// piece of a large answer: generous, for a loaded machine.
+constexpr milliseconds kAnswerTimeout{2000};
 
 // Bytes of one item of a property of `format` as Xlib holds it.
 std::size_t UnitBytes(int format) {
@@ -111,7 +112,7 @@ Selections::ReadResult Selections::Read(Atom selection, Atom target, TargetData&
     const std::string targetName = name != nullptr ? name : "?";
     XFree(name);
     if (!answered) {
-        why = "the owner of the selection did not answer within 1 s (" + targetName + ")";
+        why = "the owner of the selection did not answer within 2 s (" + targetName + ")";
         return ReadResult::Failed;
     }
     if (answer == None) {
