@@ -27,7 +27,7 @@ garbled='dtxthjv vs ljkuj uekzkb gj cnfhjve gfhre? gjnjv gjikb ljvjq b gbkb ujhz
 
 work=$(mktemp -d)
 pids=()
-trap 'for p in "${pids[@]}"; do kill $p 2>/dev/null; wait $p 2>/dev/null; done; rm -rf "$work"' EXIT
+trap 'for p in "${pids[@]}"; do kill $p 2>/dev/null || true; wait $p 2>/dev/null || true; done; rm -rf "$work"' EXIT
 Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
 for _ in $(seq 200); do [[ -s "$work/display" ]] && break; sleep 0.05; done

@@ -1,9 +1,10 @@
 // The X11 backend. The selection is read from PRIMARY, which toolkits and
-// terminals set to whatever is selected; so no copy key is ever sent. The
-// repair goes in through CLIPBOARD (and PRIMARY for terminals) and the
-// window's own paste key, Shift+Insert, which GTK, Qt, browsers and
-// terminal emulators alike take as paste, and which means nothing else in
-// any of them. Keys are sent with XTEST, the layout switched with XKB.
+// terminals set to whatever is selected, and outside terminals confirmed
+// with Ctrl+Insert (copy). The repair goes in through CLIPBOARD (and
+// PRIMARY for terminals) and the window's own paste key, Shift+Insert,
+// which GTK, Qt, browsers and terminal emulators alike take as paste. No
+// key that interrupts a program (Ctrl+C) is ever sent. Keys are sent with
+// XTEST, the layout switched with XKB.
 //
 // Giving the clipboard back: an X11 selection is served by its owner, and
 // the program that owned the clipboard before cannot be made its owner
@@ -25,13 +26,9 @@ bool KnownTerminal(std::string_view app) { return selection::TerminalKind(app) !
 #include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
