@@ -159,7 +159,8 @@ Selections::ReadResult Selections::Read(Atom selection, Atom target, TargetData&
             },
             kAnswerTimeout);
         if (!piece) {
-            why = "the owner of the selection stopped sending " + targetName + " part way";
+            why = "the owner of the selection stopped sending " + targetName + " part way, after " +
+                  std::to_string(data.bytes.size()) + " bytes";
             return ReadResult::Failed;
         }
         Atom type = None;
@@ -312,6 +313,11 @@ void Selections::Answer(const XSelectionRequestEvent& request) {
                     const long size = static_cast<long>(data->bytes.size() / unit * static_cast<std::size_t>(data->format / 8));
                     XChangeProperty(display_, request.requestor, property, Intern("INCR"), 32, PropModeReplace,
                                     reinterpret_cast<const unsigned char*>(&size), 1);
+                    // Window ids come back with new clients: a transfer
+                    // left on the same window and property is dead.
+                    std::erase_if(transfers_, [&](const Transfer& t) {
+                        return t.requestor == request.requestor && t.property == property;
+                    });
                     transfers_.push_back(Transfer{request.requestor, property, *data, 0, Clock::now()});
                 }
                 reply.property = property;
