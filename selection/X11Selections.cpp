@@ -392,9 +392,18 @@ bool Selections::WaitFor(const std::function<bool(const XEvent&)>& done, millise
         }
         const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) return false;
-        XFlush(display_);
+        // Flushing may read events off the socket while it writes; they
+        // are queued now, and poll() would not see them.
+        if (XPending(display_) > 0) continue;
+        // Even so, an event sometimes sat unseen while a large answer went
+        // out in pieces, until the next one came (seen as a stall of the
+        // requestor's full timeout): during a transfer, and in the short
+        // waits of a run, look again every 50 ms whatever poll() says. An
+        // idle keeper of the clipboard sleeps until something comes.
+        const bool recheck = !transfers_.empty() || timeout <= std::chrono::seconds(5);
+        const auto wait = recheck ? std::min<long long>(left, 50) : left;
         pollfd fd{ConnectionNumber(display_), POLLIN, 0};
-        const int ready = ::poll(&fd, 1, static_cast<int>(left) + 1);
+        const int ready = ::poll(&fd, 1, static_cast<int>(wait) + 1);
         if (ready < 0 && errno != EINTR) return false;
     }
 }
