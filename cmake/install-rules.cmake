@@ -6,3 +6,13 @@ if(TARGET tavrimo-fix)  # not in the fuzzing build
   install(TARGETS tavrimo-fix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${TAVRIMO_FIX_MAN} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
+
+# tavrimo-fix-selection, run by a keyboard shortcut. No desktop entry: it
+# acts on the focused window, and a launcher clicked in a menu would be
+# that window's focus thief.
+if(TARGET tavrimo-fix-selection)
+  install(TARGETS tavrimo-fix-selection RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  if(TAVRIMO_FIX_SELECTION_MAN)
+    install(FILES ${TAVRIMO_FIX_SELECTION_MAN} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+endif()

@@ -27,4 +27,15 @@ layout, US QWERTY or Russian ЙЦУКЕН: "ghbdtn" becomes "привет" and
 The package holds a small window for pasting and copying text, and
 tavrimo-fix, a filter for files, pipes and the clipboard.]=])
 
+# tavrimo-fix-selection reads and restores the clipboard with it on wlroots
+# compositors (sway...).
+foreach(recommended wl-clipboard)
+  if(NOT CPACK_DEBIAN_PACKAGE_RECOMMENDS MATCHES "(^|, )${recommended}(,|$)")
+    if(CPACK_DEBIAN_PACKAGE_RECOMMENDS)
+      string(APPEND CPACK_DEBIAN_PACKAGE_RECOMMENDS ", ")
+    endif()
+    string(APPEND CPACK_DEBIAN_PACKAGE_RECOMMENDS ${recommended})
+  endif()
+endforeach()
+
 include(CPack)

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# tavrimo-fix-selection on X11: from the moment it starts to the repaired
+# 100-character line standing in a GTK entry (zenity --entry) under Xvfb,
+# against a paste of the same text by xdotool alone (Shift+Insert with the
+# text already on the clipboard), which is the application's own share.
+# Both are timed by bench/selection_probe the same way and interleaved run
+# by run, so the machine's load falls on both alike.
+#
+# Usage: bench/selection-x11-bench.sh [BUILD-DIR]    (default build/release)
+# Build first: cmake --preset release &&
+#   cmake --build --preset release --target tavrimo-fix-selection selection_probe
+# RUNS (default 30) runs of each.
+set -euo pipefail
+export LC_ALL=C.UTF-8
+cd "$(dirname "$0")/.."
+build=${1:-build/release}
+runs=${RUNS:-30}
+program=$build/selection/tavrimo-fix-selection
+probe=$build/bench/selection_probe
+for f in "$program" "$probe"; do
+  [[ -x $f ]] || { echo "no $f: build the release preset first" >&2; exit 1; }
+done
+
+# A Russian line of exactly 100 characters, typed on US keys.
+expected='вечером мы долго гуляли по старому парку, потом пошли домой и пили горячий чай с вареньем и пирогами'
+garbled='dtxthjv vs ljkuj uekzkb gj cnfhjve gfhre? gjnjv gjikb ljvjq b gbkb ujhzxbq xfq c dfhtymtv b gbhjufvb'
+
+work=$(mktemp -d)
+pids=()
+trap 'for p in "${pids[@]}"; do kill $p 2>/dev/null || true; wait $p 2>/dev/null || true; done; rm -rf "$work"' EXIT
+Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 200); do [[ -s "$work/display" ]] && break; sleep 0.05; done
+export DISPLAY=":$(cat "$work/display")" XDG_RUNTIME_DIR="$work"
+unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+setxkbmap -layout us,ru
+
+zenity --entry --text=bench --width=900 >/dev/null 2>&1 &
+pids+=($!)
+window=$(timeout 20 xdotool search --sync --onlyvisible --pid "${pids[-1]}" | head -1)
+xdotool windowfocus --sync "$window"
+
+primary_is() { [[ $(xclip -selection primary -o 2>/dev/null) == "$1" ]]; }
+# The field holds the garbled line, selected (or, with "unselected", not:
+# the cursor at its end), the first layout active.
+prepare() {
+  "$probe" --first-layout
+  xdotool key ctrl+a BackSpace
+  xdotool type --delay 1 "$garbled"
+  xdotool key ctrl+a
+  for _ in $(seq 200); do
+    if primary_is "$garbled"; then
+      if [[ ${1:-} == unselected ]]; then xdotool key End; fi
+      return
+    fi
+    sleep 0.02
+  done
+  echo "the field did not take the garbled line" >&2; exit 1
+}
+
+selected=()
+unselected=()
+paste=()
+for ((i = 0; i < runs; i++)); do
+  prepare
+  selected+=("$("$probe" "$expected" "$program")")
+  prepare unselected
+  unselected+=("$("$probe" "$expected" "$program")")
+  prepare
+  printf '%s' "$expected" | xclip -selection clipboard -i 2>/dev/null
+  paste+=("$("$probe" "$expected" xdotool key shift+Insert)")
+done
+
+summary() {  # name, then the times
+  local name=$1; shift
+  printf '%s\n' "$@" | sort -n | awk -v name="$name" '
+    { t[NR] = $1 }
+    END {
+      n = NR
+      printf "%-40s median %7.2f ms   min %7.2f   p10 %7.2f   p90 %7.2f   max %7.2f   (n=%d)\n",
+             name, t[int((n + 1) / 2)], t[1], t[int(n * 0.1) + 1], t[int(n * 0.9)], t[n], n
+    }'
+}
+echo "Repaired 100-character line standing in a GTK entry, Xvfb, $runs runs each:"
+summary "tavrimo-fix-selection, line selected" "${selected[@]}"
+summary "tavrimo-fix-selection, nothing selected" "${unselected[@]}"
+summary "paste by xdotool alone (reference)" "${paste[@]}"
+med() { printf '%s\n' "$@" | sort -n | awk '{t[NR]=$1} END {print t[int((NR+1)/2)]}'; }
+for series in selected unselected; do
+  declare -n times=$series
+  awk -v a="$(med "${times[@]}")" -v b="$(med "${paste[@]}")" -v s="$series" \
+    'BEGIN { printf "our part, line %-10s (median - reference median): %7.2f ms\n", s, a - b }'
+done

@@ -1,0 +1,130 @@
+#include "Options.h"
+
+#include <getopt.h>
+
+#include <array>
+
+namespace selection {
+namespace {
+
+using layout::ConversionDirection;
+
+constexpr std::array<option, 6> kLongOptions{{
+    {"to-cyrillic", no_argument, nullptr, 'c'},
+    {"to-latin", no_argument, nullptr, 'l'},
+    {"install-shortcut", optional_argument, nullptr, 'S'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+}};
+// The leading colon has a missing argument reported as ':' rather than '?'.
+constexpr char kShortOptions[] = ":clhV";
+
+}  // namespace
+
+ParseResult ParseOptions(const std::vector<std::string>& args) {
+    ParseResult result;
+    Options& options = result.options;
+
+    std::vector<std::string> words;
+    words.reserve(args.size() + 1);
+    words.emplace_back("tavrimo-fix-selection");
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(words.size());
+
+    optind = 0;  // 0, not 1: glibc then starts a fresh scan
+    opterr = 0;
+    for (;;) {
+        const int c = getopt_long(argc, argv.data(), kShortOptions, kLongOptions.data(), nullptr);
+        if (c == -1) break;
+        std::optional<ConversionDirection> chosen;
+        switch (c) {
+            case 'c': chosen = ConversionDirection::LatinToCyrillic; break;
+            case 'l': chosen = ConversionDirection::CyrillicToLatin; break;
+            case 'S':
+                options.installShortcut = true;
+                if (optarg != nullptr) options.shortcutKey = optarg;
+                continue;
+            case 'h': options.help = true; continue;
+            case 'V': options.version = true; continue;
+            default: {
+                const std::string word = argv[static_cast<std::size_t>(optind - 1)];
+                result.error = optopt != 0 && c == '?'
+                                   ? std::string("invalid option -- '") + static_cast<char>(optopt) + "'"
+                                   : "unrecognized option '" + word + "'";
+                return result;
+            }
+        }
+        if (options.direction && options.direction != chosen) {
+            result.error = "options -c and -l cannot be given together; choose one direction";
+            return result;
+        }
+        options.direction = chosen;
+    }
+    // --install-shortcut KEY, as well as --install-shortcut=KEY.
+    if (options.installShortcut && options.shortcutKey.empty() && optind + 1 == argc)
+        options.shortcutKey = words[static_cast<std::size_t>(optind++)];
+    if (optind < argc) {
+        result.error = "unexpected argument '" + words[static_cast<std::size_t>(optind)] +
+                       "'; the program works on the selection, not on files";
+        return result;
+    }
+    if (options.installShortcut && options.direction) {
+        result.error = "--install-shortcut takes no direction; the shortcut runs the automatic mode";
+        return result;
+    }
+    return result;
+}
+
+std::string HelpText() {
+    return R"(Usage: tavrimo-fix-selection [OPTION]...
+Repair text typed on the wrong keyboard layout (US QWERTY <-> Russian
+ЙЦУКЕН) where it stands: in the focused window of the desktop session.
+Meant to be run by a keyboard shortcut.
+
+With text selected, the selection is replaced by its repair, which is left
+selected. With nothing selected, the line before the cursor is selected
+first. Only the words typed on the wrong layout are changed; when none is,
+the whole text is converted the way its letters call for. Run again within
+a few seconds on the repaired text, still selected, to bring the original
+back. The clipboard is used to paste and then given back as it was, every
+format byte for byte. After a repair into Russian the Russian keyboard
+layout is made active, after one into English the US layout, where the
+user has them.
+
+In a terminal emulator, select with the mouse the text just typed before
+the cursor: it is erased with BackSpace and its repair pasted with the
+terminal's own paste key. No key that interrupts a program is sent.
+
+  -c, --to-cyrillic    convert the whole text from Latin keys to Cyrillic
+  -l, --to-latin       convert the whole text from Cyrillic to Latin keys
+      --install-shortcut [KEY]
+                       add a keyboard shortcut that runs this program:
+                       GNOME and KDE Plasma get it set, sway and i3 the
+                       line to add. KEY: Pause by default, or written
+                       like Ctrl+Alt+Y (Ctrl, Alt, Shift, Super)
+  -h, --help           display this help and exit
+  -V, --version        output version information and exit
+
+Sessions: a Wayland session (WAYLAND_DISPLAY set) is served by the
+compositor's data-control and virtual-keyboard protocols or by the desktop
+portals; an X11 session (DISPLAY set) by Xlib with the XTEST and XKB
+extensions. When neither can be used, the reason is given on standard
+error and as a desktop notification, and nothing is typed.
+
+Exit status:
+  0  if the text was repaired, or there was nothing to repair,
+  1  if nothing was changed because the desktop could not be used,
+  2  if the command line was wrong,
+  3  if the text was repaired but the clipboard could not be restored.
+)";
+}
+
+std::string VersionText() {
+    return std::string("tavrimo-fix-selection (Tavrimo) ") + TAVRIMO_VERSION + "\n";
+}
+
+}  // namespace selection

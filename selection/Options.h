@@ -1,0 +1,40 @@
+// The command line of tavrimo-fix-selection, parsed into what a run needs.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "layout/ConvertLayout.h"
+
+namespace selection {
+
+// Exit statuses, as --help and the manual page give them.
+inline constexpr int kExitOk = 0;                 // repaired, or nothing there to repair
+inline constexpr int kExitFailed = 1;             // nothing changed: no usable desktop, or a step failed
+inline constexpr int kExitUsageError = 2;         // the command line was wrong
+inline constexpr int kExitClipboardChanged = 3;   // repaired, but the clipboard could not be restored
+
+struct Options {
+    // A direction forced for the whole text; none: the automatic mode.
+    std::optional<layout::ConversionDirection> direction;
+    bool installShortcut = false;
+    std::string shortcutKey;  // for --install-shortcut; empty: the default key
+    bool help = false;
+    bool version = false;
+};
+
+struct ParseResult {
+    Options options;
+    std::string error;  // why the command line is wrong, without the program's name; empty when valid
+};
+
+// Parses the arguments that follow the program's name, with getopt_long.
+// Uses getopt's global state, so one parse at a time.
+ParseResult ParseOptions(const std::vector<std::string>& args);
+
+// What --help and --version print.
+std::string HelpText();
+std::string VersionText();
+
+}  // namespace selection

@@ -1,0 +1,49 @@
+// Running the small helper programs a backend drives (wl-paste, wl-copy,
+// swaymsg, gsettings, kwriteconfig): argument vectors, never a shell, so no text
+// the user selected is ever parsed as a command.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace selection {
+
+struct ProcessResult {
+    bool started = false;   // false: the program was not found or could not run
+    bool timedOut = false;  // killed after the time allowed
+    int exitCode = -1;      // when it exited by itself
+    std::string out;        // its standard output, byte for byte
+    std::string err;        // its standard error
+
+    bool Ok() const { return started && !timedOut && exitCode == 0; }
+};
+
+// Runs ARGV[0] (looked up in PATH) with INPUT on its standard input and
+// waits until it exits or TIMEOUT passes, when it is killed.
+ProcessResult RunProcess(const std::vector<std::string>& argv, std::string_view input,
+                         std::chrono::milliseconds timeout);
+
+// A program left running while the caller does something else (wl-copy
+// serving one paste). The destructor kills it if it still runs.
+class BackgroundProcess {
+public:
+    BackgroundProcess() = default;
+    BackgroundProcess(const BackgroundProcess&) = delete;
+    BackgroundProcess& operator=(const BackgroundProcess&) = delete;
+    ~BackgroundProcess();
+
+    // Starts ARGV with INPUT written to its standard input and closed.
+    bool Start(const std::vector<std::string>& argv, std::string_view input);
+    // Whether it exited, with exit status 0, within TIMEOUT.
+    bool WaitSucceeded(std::chrono::milliseconds timeout);
+
+private:
+    int pid_ = -1;
+};
+
+// Whether PROGRAM is found in PATH.
+bool ProgramInPath(std::string_view program);
+
+}  // namespace selection

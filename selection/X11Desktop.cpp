@@ -1,0 +1,509 @@
+// The X11 backend. The selection is read from PRIMARY, which toolkits and
+// terminals set to whatever is selected, and outside terminals confirmed
+// with Ctrl+Insert (copy). The repair goes in through CLIPBOARD (and
+// PRIMARY for terminals) and the window's own paste key, Shift+Insert,
+// which GTK, Qt, browsers and terminal emulators alike take as paste. No
+// key that interrupts a program (Ctrl+C) is ever sent. Keys are sent with
+// XTEST, the layout switched with XKB.
+//
+// Giving the clipboard back: an X11 selection is served by its owner, and
+// the program that owned the clipboard before cannot be made its owner
+// again. So we offer every saved format ourselves and leave a child process,
+// detached from the run, to serve them byte for byte until another program
+// takes the clipboard; if a clipboard manager runs, it is asked to keep a
+// copy (SAVE_TARGETS), which also ends that process.
+// Before Xlib, whose macro None would clash with Terminal::None.
+#include "Terminals.h"
+namespace {
+bool KnownTerminal(std::string_view app) { return selection::TerminalKind(app) != selection::Terminal::None; }
+}  // namespace
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <memory>
+
+#include "CursorPositions.h"
+#include "Desktop.h"
+#include "X11Selections.h"
+
+namespace selection {
+namespace {
+
+using std::chrono::milliseconds;
+using x11::SelectionContents;
+using x11::Selections;
+using x11::TargetData;
+
+// How long the window may take to ask for the text after the paste key.
+constexpr milliseconds kPasteTimeout{2000};
+// How long the keys of the shortcut that started us may stay held.
+constexpr milliseconds kModifierTimeout{3000};
+// How long a toolkit may take to report a new selection after Shift+Home,
+// and to copy after Ctrl+Insert; when nothing is selected, neither comes.
+constexpr milliseconds kSelectTimeout{800};
+constexpr milliseconds kCopyTimeout{800};
+// A large answer whose requestor asks for no piece in this long is given up.
+constexpr milliseconds kStalledTransfer{10000};
+// A terminal's selection older than this is left over, not meant now.
+constexpr milliseconds kRecentSelection{60000};
+
+// Xlib's default handler ends the process on any error; a window that goes
+// away while we answer it is not worth that.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+SelectionContents TextContents(Selections& s, std::string_view text) {
+    SelectionContents contents;
+    contents.owned = true;
+    const Atom utf8 = s.Intern("UTF8_STRING");
+    for (const char* name : {"UTF8_STRING", "text/plain;charset=utf-8", "TEXT"})
+        contents.targets.push_back(TargetData{s.Intern(name), utf8, 8, std::string(text)});
+    // Latin-1 only when the text is plain ASCII, the one case where it is exact.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        contents.targets.push_back(TargetData{XA_STRING, XA_STRING, 8, std::string(text)});
+    return contents;
+}
+
+class X11Desktop final : public Desktop {
+public:
+    explicit X11Desktop(Display* display)
+        : connection_(display, &XCloseDisplay), display_(display), selections_(display),
+          clipboard_(selections_.Intern("CLIPBOARD")) {
+        int error = 0;
+        XFixesQueryExtension(display_, &fixesEvent_, &error);
+        int opcode = 0;
+        int major = XkbMajorVersion;
+        int minor = XkbMinorVersion;
+        XkbQueryExtension(display_, &opcode, &xkbEvent_, &error, &major, &minor);
+        // Resolved once: which client and whether a terminal.
+        focus_ = FocusedClient();
+    }
+
+    std::string Name() const override { return "X11"; }
+
+    bool FocusIsTerminal() override {
+        XClassHint hint{};
+        if (focus_ == None || XGetClassHint(display_, focus_, &hint) == 0) return false;
+        const bool terminal = KnownTerminal(hint.res_name != nullptr ? hint.res_name : "") ||
+                              KnownTerminal(hint.res_class != nullptr ? hint.res_class : "");
+        if (hint.res_name != nullptr) XFree(hint.res_name);
+        if (hint.res_class != nullptr) XFree(hint.res_class);
+        return terminal;
+    }
+
+    bool SaveClipboard(std::string& why) override {
+        if (!selections_.ReadAll(clipboard_, saved_, why)) return false;
+        saved_ok_ = true;
+        return true;
+    }
+
+    // PRIMARY tells quickly that nothing is selected: it has no owner in the
+    // focused program, or one that gives no text. But toolkits may keep
+    // PRIMARY after the selection is gone (Qt does), so a text there is
+    // confirmed with the copy key, Ctrl+Insert, which copies only what is
+    // selected now and, unlike Ctrl+C, interrupts nothing anywhere.
+    // Terminals have no keyboard selection: PRIMARY is all there is, and it
+    // counts only when made recently.
+    bool ReadSelection(std::string& text, std::string& why) override {
+        text.clear();
+        if (focus_ == None) {
+            why = "no window has the keyboard focus";
+            return false;
+        }
+        const Window owner = XGetSelectionOwner(display_, XA_PRIMARY);
+        // A selection left in another program is not what the user means.
+        if (owner == None || !SameClient(owner, focus_)) return true;
+        std::string primary;
+        if (!selections_.ReadText(XA_PRIMARY, primary, why)) return false;
+        if (primary.empty()) return true;
+        if (FocusIsTerminal()) {
+            // A whole line selected (triple click) ends in its line break,
+            // which is no character of the command line.
+            if (primary.back() == '\n') primary.pop_back();
+            if (SelectedRecently(XA_PRIMARY)) text = std::move(primary);
+            return true;
+        }
+        return CopySelection(primary, text, why);
+    }
+
+    bool SelectToLineStart(std::string& why) override {
+        if (!ModifiersReleased(why)) return false;
+        // Toolkits set PRIMARY as the selection appears; if nothing becomes
+        // selected (the cursor was at the line's start), nothing comes, and
+        // ReadSelection finds nothing.
+        SelectAndRead(XK_Home, nullptr);
+        return true;
+    }
+
+    bool ReplaceSelection(std::string_view original, std::string_view replacement, std::string& why) override {
+        const bool terminal = FocusIsTerminal();
+        if (terminal && original.find('\n') != std::string_view::npos) {
+            why = "in a terminal, select only the text just typed on the command line, not whole lines";
+            return false;
+        }
+        const SelectionContents text = TextContents(selections_, replacement);
+        if (!selections_.Own(clipboard_, text, why)) return false;
+        touched_ = true;
+        // Terminals paste PRIMARY on Shift+Insert; owning it also removes
+        // the highlight of the text about to be erased.
+        if (terminal && !selections_.Own(XA_PRIMARY, text, why)) return false;
+        if (!ModifiersReleased(why)) return false;
+        if (terminal) {
+            const KeyCode backspace = XKeysymToKeycode(display_, XK_BackSpace);
+            for (std::size_t i = CursorPositions(original); i > 0; --i) Press(backspace, true), Press(backspace, false);
+        }
+        Tap(XK_Insert, XK_Shift_L);
+        const bool pasted = selections_.WaitFor(
+            [&](const XEvent&) { return PastedIntoFocus(clipboard_) || PastedIntoFocus(XA_PRIMARY); },
+            kPasteTimeout);
+        if (!pasted) {
+            why = terminal ? "the terminal did not paste within 2 s after Shift+Insert; the selected text was "
+                             "erased: it was \"" + std::string(original) + "\""
+                           : "the window did not paste within 2 s after Shift+Insert";
+            return false;
+        }
+        return true;
+    }
+
+    // A toolkit handles each key of a selection on its own, redrawing and
+    // setting PRIMARY: a hundred Shift+Left cost a GTK entry a few hundred
+    // milliseconds. Most often the repair starts the line (nothing was
+    // selected, so the line before the cursor was; or a whole line was), and
+    // Shift+Home selects it in one key; what it selected is read back from
+    // PRIMARY. Otherwise the selection is trimmed to the repair from its
+    // start with Shift+Right, or, when that would take more keys, made anew
+    // from the cursor with Shift+Left.
+    bool SelectPasted(std::string_view pasted, std::string& why) override {
+        if (!ModifiersReleased(why)) return false;
+        const std::size_t length = CursorPositions(pasted);
+        std::string line;
+        if (pasted.find('\n') == std::string_view::npos && SelectAndRead(XK_Home, &line)) {
+            if (line == pasted) return true;
+            const std::size_t extra = CursorPositions(line) - std::min(CursorPositions(line), length);
+            if (line.size() > pasted.size() && line.ends_with(pasted) && extra < length) {
+                RepeatWithShift(XK_Right, extra);
+                return true;
+            }
+            // Right ends a selection at its right end: the cursor, after the repair.
+            Tap(XK_Right, NoSymbol);
+        }
+        RepeatWithShift(XK_Left, length);
+        return true;
+    }
+
+    bool RestoreClipboard(std::string& why) override {
+        if (detached_) return true;
+        selections_.Disown(XA_PRIMARY);
+        if (!touched_) return true;
+        if (!saved_ok_) {
+            why = "it was not saved";
+            return false;
+        }
+        if (!saved_.owned) {
+            selections_.Disown(clipboard_);
+            return true;
+        }
+        return KeepInBackground(why);
+    }
+
+    bool SwitchLayout(KeyboardLayout target, std::string& why) override {
+        if (detached_) {
+            why = "the display connection was handed to the process keeping the clipboard";
+            return false;
+        }
+        XkbDescPtr keyboard = XkbAllocKeyboard();
+        if (keyboard == nullptr || XkbGetControls(display_, XkbAllControlsMask, keyboard) != Success ||
+            XkbGetNames(display_, XkbGroupNamesMask, keyboard) != Success || keyboard->names == nullptr ||
+            keyboard->ctrls == nullptr) {
+            if (keyboard != nullptr) XkbFreeKeyboard(keyboard, 0, True);
+            why = "the X server does not tell the keyboard's layouts";
+            return false;
+        }
+        const char* wanted = target == KeyboardLayout::Russian ? "Russian" : "English (US";
+        int found = -1;
+        for (int g = 0; g < keyboard->ctrls->num_groups && g < XkbNumKbdGroups && found < 0; ++g) {
+            const Atom atom = keyboard->names->groups[g];
+            if (atom == None) continue;
+            char* name = XGetAtomName(display_, atom);
+            if (name != nullptr && std::strncmp(name, wanted, std::strlen(wanted)) == 0) found = g;
+            XFree(name);
+        }
+        XkbFreeKeyboard(keyboard, 0, True);
+        if (found < 0) {
+            why = std::string("the keyboard has no ") +
+                  (target == KeyboardLayout::Russian ? "Russian" : "English (US)") + " layout";
+            return false;
+        }
+        XkbLockGroup(display_, XkbUseCoreKbd, static_cast<unsigned>(found));
+        XSync(display_, False);
+        return true;
+    }
+
+private:
+    // The top-level window of the program that has the keyboard focus: the
+    // nearest window with a WM_CLASS from the focus window up. With the
+    // focus following the pointer (no window manager), the window under it.
+    Window FocusedClient() {
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus(display_, &focus, &revert);
+        const Window root = DefaultRootWindow(display_);
+        if (focus == None) return None;
+        if (focus == PointerRoot) {
+            focus = root;
+            for (;;) {
+                Window rootReturn = None;
+                Window child = None;
+                int x = 0;
+                int y = 0;
+                int wx = 0;
+                int wy = 0;
+                unsigned mask = 0;
+                if (XQueryPointer(display_, focus, &rootReturn, &child, &x, &y, &wx, &wy, &mask) == 0 ||
+                    child == None)
+                    break;
+                focus = child;
+            }
+            if (focus == root) return None;
+        }
+        for (Window w = focus; w != None && w != root;) {
+            XClassHint hint{};
+            if (XGetClassHint(display_, w, &hint) != 0) {
+                XFree(hint.res_name);
+                XFree(hint.res_class);
+                return w;
+            }
+            Window rootReturn = None;
+            Window parent = None;
+            Window* children = nullptr;
+            unsigned count = 0;
+            if (XQueryTree(display_, w, &rootReturn, &parent, &children, &count) == 0) break;
+            if (children != nullptr) XFree(children);
+            w = parent;
+        }
+        return focus;
+    }
+
+    // Windows of one client share the bits above the resource-id mask.
+    bool SameClient(Window a, Window b) const {
+        const unsigned long mask = x11::ResourceIdMask(display_);
+        return a != None && b != None && (a & ~mask) == (b & ~mask);
+    }
+
+    // Copies the selection of the focused window with Ctrl+Insert and
+    // returns it when it is `expected` (what PRIMARY holds); nothing when
+    // the window copies nothing, that is, nothing is selected.
+    bool CopySelection(const std::string& expected, std::string& text, std::string& why) {
+        // An empty clipboard of ours first, so that a new owner means a copy.
+        if (!selections_.Own(clipboard_, SelectionContents{true, {}}, why)) return false;
+        touched_ = true;
+        XFixesSelectSelectionInput(display_, selections_.window(), clipboard_, XFixesSetSelectionOwnerNotifyMask);
+        if (!ModifiersReleased(why)) return false;
+        Tap(XK_Insert, XK_Control_L);
+        const auto deadline = std::chrono::steady_clock::now() + kCopyTimeout;
+        for (;;) {
+            const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+            const bool copied = left.count() > 0 && selections_.WaitFor(
+                [&](const XEvent& e) {
+                    if (e.type != fixesEvent_ + XFixesSelectionNotify) return false;
+                    const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(e);
+                    return notify.selection == clipboard_ && SameClient(notify.owner, focus_);
+                },
+                left);
+            if (!copied) return true;
+            std::string copy;
+            if (!selections_.ReadText(clipboard_, copy, why)) return false;
+            // A copy made by an earlier key, late, is not what is selected now.
+            if (copy == expected) {
+                text = std::move(copy);
+                return true;
+            }
+        }
+    }
+
+    // Whether the owner of `selection` took it within the last minute, by
+    // its TIMESTAMP; an owner that does not tell is believed.
+    bool SelectedRecently(Atom selection) {
+        TargetData stamp;
+        std::string why;
+        Time now = CurrentTime;
+        if (selections_.Read(selection, selections_.Intern("TIMESTAMP"), stamp, why) != Selections::ReadResult::Ok ||
+            stamp.bytes.size() < sizeof(long) || !selections_.ServerTime(now, why))
+            return true;
+        long since = 0;
+        std::memcpy(&since, stamp.bytes.data(), sizeof since);
+        const auto age = static_cast<Time>(now - static_cast<Time>(since)) & 0xFFFFFFFFu;
+        return age <= kRecentSelection.count();
+    }
+
+    bool PastedIntoFocus(Atom selection) const {
+        const std::vector<Window> served = selections_.ServedTo(selection);
+        return std::any_of(served.begin(), served.end(), [&](Window w) { return SameClient(w, focus_); });
+    }
+
+    void Press(KeyCode code, bool down) { XTestFakeKeyEvent(display_, code, down ? True : False, CurrentTime); }
+
+    // Presses and releases `key` with `modifier` (if any) held.
+    void Tap(KeySym key, KeySym modifier) {
+        const KeyCode modifierCode = modifier == NoSymbol ? 0 : XKeysymToKeycode(display_, modifier);
+        const KeyCode code = XKeysymToKeycode(display_, key);
+        if (modifierCode != 0) Press(modifierCode, true);
+        Press(code, true);
+        Press(code, false);
+        if (modifierCode != 0) Press(modifierCode, false);
+        XFlush(display_);
+    }
+
+    // Presses `key` `count` times with Shift held.
+    void RepeatWithShift(KeySym key, std::size_t count) {
+        const KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
+        const KeyCode code = XKeysymToKeycode(display_, key);
+        Press(shift, true);
+        for (std::size_t i = 0; i < count; ++i) Press(code, true), Press(code, false);
+        Press(shift, false);
+        XSync(display_, False);
+    }
+
+    // Shift+`key`, then waits for the focused window to set PRIMARY to its
+    // new selection, and reads that into `selected` if given; false when
+    // the window sets none within the time.
+    bool SelectAndRead(KeySym key, std::string* selected) {
+        XFixesSelectSelectionInput(display_, selections_.window(), XA_PRIMARY, XFixesSetSelectionOwnerNotifyMask);
+        selections_.HandlePending();  // earlier notifications are not about this key
+        Tap(key, XK_Shift_L);
+        const bool set = selections_.WaitFor(
+            [&](const XEvent& e) {
+                return e.type == fixesEvent_ + XFixesSelectionNotify &&
+                       reinterpret_cast<const XFixesSelectionNotifyEvent&>(e).selection == XA_PRIMARY &&
+                       SameClient(reinterpret_cast<const XFixesSelectionNotifyEvent&>(e).owner, focus_);
+            },
+            kSelectTimeout);
+        std::string why;
+        return set && (selected == nullptr || selections_.ReadText(XA_PRIMARY, *selected, why));
+    }
+
+    // The shortcut that started us may still be held; its modifiers would
+    // turn our keys into others (Ctrl+Shift+Home, Alt+Insert). Waits for
+    // them to be released.
+    bool ModifiersReleased(std::string& why) {
+        constexpr unsigned kHeld = ShiftMask | ControlMask | Mod1Mask | Mod3Mask | Mod4Mask | Mod5Mask;
+        const auto released = [&] {
+            XkbStateRec state{};
+            return XkbGetState(display_, XkbUseCoreKbd, &state) == Success && (state.base_mods & kHeld) == 0;
+        };
+        if (released()) return true;
+        XkbSelectEventDetails(display_, XkbUseCoreKbd, XkbStateNotify, XkbModifierBaseMask, XkbModifierBaseMask);
+        const bool ok = selections_.WaitFor(
+            [&](const XEvent& e) {
+                if (e.type != xkbEvent_) return false;
+                const auto& state = reinterpret_cast<const XkbStateNotifyEvent&>(e);
+                return state.xkb_type == XkbStateNotify && (state.base_mods & kHeld) == 0;
+            },
+            kModifierTimeout);
+        if (!ok && !released()) {
+            why = "keys such as Ctrl, Alt or Shift were still held after 3 s";
+            return false;
+        }
+        return true;
+    }
+
+    // Offers the saved clipboard from a detached process that keeps it
+    // until another program takes the clipboard. Afterwards this object
+    // does nothing more on the display.
+    bool KeepInBackground(std::string& why);
+
+    // Closed last, after the window of selections_ is gone.
+    std::unique_ptr<Display, decltype(&XCloseDisplay)> connection_;
+    Display* display_;
+    int fixesEvent_ = 0;
+    int xkbEvent_ = 0;
+    Selections selections_;
+    Atom clipboard_;
+    Window focus_ = None;
+    SelectionContents saved_;
+    bool saved_ok_ = false;
+    bool touched_ = false;   // the clipboard was taken to paste
+    bool detached_ = false;  // the connection is the keeper's now
+};
+
+bool X11Desktop::KeepInBackground(std::string& why) {
+    // Offered from now on under our ownership, then served by a child that
+    // shares this connection: nothing is handed over, so there is no moment
+    // in which the clipboard is empty or owned by anybody else.
+    if (!selections_.Own(clipboard_, saved_, why)) return false;
+    XSync(display_, False);
+    const pid_t child = fork();
+    if (child < 0) {
+        why = std::string("fork: ") + std::strerror(errno);
+        return false;
+    }
+    if (child == 0) {
+        // Out of the caller's session and pipes, so that nobody waits for it
+        // and a Ctrl+C in the terminal that ran us does not end it.
+        setsid();
+        const int null = open("/dev/null", O_RDWR);
+        for (int fd = 0; fd < 3; ++fd) dup2(null, fd);
+        if (null > 2) close(null);
+        XSetIOErrorHandler([](Display*) -> int { _exit(0); });
+        // A clipboard manager keeps a copy when asked, and then owns the
+        // clipboard, which ends this process.
+        const Atom manager = selections_.Intern("CLIPBOARD_MANAGER");
+        if (XGetSelectionOwner(display_, manager) != None)
+            XConvertSelection(display_, manager, selections_.Intern("SAVE_TARGETS"), None, selections_.window(),
+                              CurrentTime);
+        const auto done = [&] { return !selections_.Owns(clipboard_) && !selections_.Transferring(); };
+        while (!done()) {
+            selections_.WaitFor([&](const XEvent&) { return done(); }, kStalledTransfer);
+            selections_.DropStalledTransfers(kStalledTransfer);
+        }
+        _exit(0);
+    }
+    // The connection is the child's now: this process sends nothing more.
+    selections_.Abandon();
+    close(ConnectionNumber(display_));
+    connection_.release();  // NOLINT: closing it would end the child's connection
+    detached_ = true;
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Desktop> OpenX11Desktop(std::string& why) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        const char* name = std::getenv("DISPLAY");
+        why = std::string("cannot open the X display ") + (name != nullptr ? name : "") +
+              " (is the X server running and may this user connect to it?)";
+        return nullptr;
+    }
+    XSetErrorHandler(IgnoreXError);
+    int event = 0;
+    int error = 0;
+    int major = 0;
+    int minor = 0;
+    const char* missing = nullptr;
+    if (XTestQueryExtension(display, &event, &error, &major, &minor) == 0) missing = "XTEST";
+    else if (XFixesQueryExtension(display, &event, &error) == 0) missing = "XFIXES";
+    else if (int opcode = 0, xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion;
+             XkbQueryExtension(display, &opcode, &event, &error, &xkbMajor, &xkbMinor) == 0)
+        missing = "XKEYBOARD";
+    if (missing != nullptr) {
+        why = std::string("the X server lacks the ") + missing + " extension, which is needed to type keys";
+        XCloseDisplay(display);
+        return nullptr;
+    }
+    return std::make_unique<X11Desktop>(display);
+}
+
+}  // namespace selection

@@ -1,0 +1,124 @@
+// X11 selections (PRIMARY, CLIPBOARD) from both sides, over one Xlib
+// connection: reading what another client owns, every target byte for byte
+// (INCR transfers included), and owning a selection to offer data, serving
+// requests (INCR for large data) while waiting for anything else. Nothing
+// here sleeps: every wait is for an event, with a deadline.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace selection::x11 {
+
+// One target's data as the owner gave it: its property type, its unit
+// (8, 16 or 32 bits) and its bytes as Xlib holds them (format-32 items as
+// longs), so that it can be offered again exactly as received.
+struct TargetData {
+    Atom target = None;
+    Atom type = None;
+    int format = 8;
+    std::string bytes;
+};
+
+// Everything a selection offered; `owned` false when it had no owner.
+struct SelectionContents {
+    bool owned = false;
+    std::vector<TargetData> targets;
+};
+
+// The bits of a resource id (a window's, say) that number it within its
+// client; the bits above tell the client, the same for all its windows.
+unsigned long ResourceIdMask(Display* display);
+
+class Selections {
+public:
+    // Uses `display` (not owned) and creates an unmapped window of its own.
+    explicit Selections(Display* display);
+    ~Selections();
+    Selections(const Selections&) = delete;
+    Selections& operator=(const Selections&) = delete;
+
+    // The atom of `name`, asked of the server once.
+    Atom Intern(const char* name) const;
+    Window window() const { return window_; }
+    // Leaves the window and the selections to another process that shares
+    // this connection (after fork); this object then sends nothing more.
+    void Abandon();
+
+    // The server's current time, from a property change on our window
+    // (selections want a real timestamp, not CurrentTime).
+    bool ServerTime(Time& time, std::string& why);
+
+    enum class ReadResult {
+        Ok,
+        Refused,  // the owner has no such data (or no longer owns the selection)
+        Failed,   // no answer in time, or a broken INCR transfer: `why` says
+    };
+    // Asks the owner of `selection` for `target`.
+    ReadResult Read(Atom selection, Atom target, TargetData& data, std::string& why);
+    // The text of `selection` as UTF-8 (UTF8_STRING, else STRING from
+    // Latin-1); empty when it has no owner or the owner gives no text.
+    bool ReadText(Atom selection, std::string& text, std::string& why);
+    // Every target the owner of `selection` offers, read one by one. Targets
+    // that are about the selection rather than data (TARGETS, TIMESTAMP,
+    // MULTIPLE, SAVE_TARGETS, DELETE...) are left out; a target the owner
+    // lists but then refuses is left out too (it could not be given back).
+    bool ReadAll(Atom selection, SelectionContents& contents, std::string& why);
+
+    // Owns `selection` and offers `contents` until another client takes it.
+    bool Own(Atom selection, const SelectionContents& contents, std::string& why);
+    // Gives up `selection` if we own it.
+    void Disown(Atom selection);
+    bool Owns(Atom selection) const { return offers_.count(selection) != 0; }
+    // The windows whose requests for data (not TARGETS or TIMESTAMP) of
+    // `selection` were answered since it was owned, in order.
+    std::vector<Window> ServedTo(Atom selection) const;
+    // Whether a large answer is still being sent in pieces.
+    bool Transferring() const { return !transfers_.empty(); }
+    // Gives up the transfers whose requestor has asked for no piece for
+    // `idle`: it went away, or will never finish.
+    void DropStalledTransfers(std::chrono::milliseconds idle);
+
+    // Handles events until `done` returns true for one (checked after each
+    // is handled) or `timeout` passes; answers selection requests meanwhile.
+    // False on timeout.
+    bool WaitFor(const std::function<bool(const XEvent&)>& done, std::chrono::milliseconds timeout);
+    // Handles the events already queued without waiting.
+    void HandlePending();
+
+private:
+    struct Offer {
+        SelectionContents contents;
+        Time since = CurrentTime;
+        std::vector<Window> servedTo;
+    };
+    // A large answer sent in pieces: the requestor deletes the property,
+    // we put the next piece, a zero-length piece ends it.
+    struct Transfer {
+        Window requestor = None;
+        Atom property = None;
+        TargetData data;
+        std::size_t offset = 0;
+        std::chrono::steady_clock::time_point lastPiece;
+    };
+
+    void Handle(const XEvent& event);
+    void Answer(const XSelectionRequestEvent& request);
+    void ContinueTransfer(const XPropertyEvent& event);
+    std::size_t MaxChunkBytes() const;
+
+    Display* display_;
+    Window window_;
+    Atom property_;  // where answers to our requests land
+    mutable std::map<std::string, Atom> atoms_;
+    std::map<Atom, Offer> offers_;
+    std::vector<Transfer> transfers_;
+};
+
+}  // namespace selection::x11

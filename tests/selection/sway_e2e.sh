@@ -1,0 +1,186 @@
+#!/bin/bash
+# tavrimo-fix-selection on a wlroots compositor: a headless sway of the
+# test's own (its own runtime folder and configuration) with two Wayland
+# clients: a GTK 3 text field (gtk_entry.py, which prints its text and
+# selection at every change) and foot, a terminal, running a shell whose
+# `trap` proves that no interrupt arrived. In foot, text is typed with wtype
+# and selected with foot's own search (Ctrl+Shift+R: headless sway has no
+# pointer to select with); what the shell reads on Return is compared.
+#
+# Usage: sway_e2e.sh PROGRAM. Exit 77 when sway, foot, wtype, wl-clipboard
+# or GTK 3's introspection data for python3 is missing.
+set -u
+program=$(realpath "$1")
+for tool in sway swaymsg foot wtype wl-copy wl-paste; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+here=$(dirname "$(realpath "$0")")
+/usr/bin/python3 -c 'import gi; gi.require_version("Gtk", "3.0")' 2>/dev/null ||
+    { echo "SKIP: gir1.2-gtk-3.0 is not installed"; exit 77; }
+
+work=$(mktemp -d)
+chmod 755 "$work"
+mkdir -m 700 "$work/run"
+sway_pid=""
+cleanup() {
+    [ -n "$sway_pid" ] && kill "$sway_pid" 2>/dev/null && wait "$sway_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL [$case]: $*"; failures=$((failures + 1)); }
+
+# sway refuses to run as root: then it runs as nobody, and the test's
+# programs, as root, still reach its socket.
+as_sway_user=()
+if [ "$(id -u)" = 0 ]; then
+    chown nobody "$work/run"
+    as_sway_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+fi
+cat > "$work/sway.conf" <<'CONF'
+xwayland disable
+input type:keyboard xkb_layout us,ru
+default_border none
+CONF
+export XDG_RUNTIME_DIR="$work/run"
+unset DISPLAY WAYLAND_DISPLAY SWAYSOCK
+HOME="$work" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+    "${as_sway_user[@]}" sway -c "$work/sway.conf" > "$work/sway.log" 2>&1 &
+sway_pid=$!
+
+# Waits up to 10 s for a command to succeed.
+wait_for() {
+    for _ in $(seq 200); do "$@" >/dev/null 2>&1 && return 0; sleep 0.05; done
+    return 1
+}
+wait_for sh -c 'ls "$XDG_RUNTIME_DIR"/wayland-* && ls "$XDG_RUNTIME_DIR"/sway-ipc.*' ||
+    { echo "sway did not start:"; cat "$work/sway.log"; exit 1; }
+export WAYLAND_DISPLAY=$(basename "$(ls "$XDG_RUNTIME_DIR"/wayland-? | head -n1)")
+export SWAYSOCK=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.* | head -n1)
+export HOME="$work" LANG=C.UTF-8
+# A keyboard that stays: headless sway has none, and a window only takes
+# keys from a keyboard it knew before they were sent.
+wtype -s 600000 &
+keyboard_pid=$!
+trap 'kill $keyboard_pid 2>/dev/null; cleanup' EXIT
+
+focused_app() { swaymsg -t get_tree -r | grep -q "\"app_id\": \"$1\""; }
+
+# Starts foot with a shell that reads one line into $work/line, and notes
+# an interrupt in $work/interrupted.
+start_terminal() {
+    rm -f "$work/line" "$work/interrupted"
+    foot sh -c "trap 'echo INT >> $work/interrupted' INT; read -r line; printf %s \"\$line\" > $work/line" \
+        > "$work/foot.log" 2>&1 &
+    terminal_pid=$!
+    wait_for focused_app foot || { echo "foot did not start"; cat "$work/foot.log"; exit 1; }
+}
+finish_terminal() {
+    wtype -k Return
+    wait_for test -e "$work/line" || fail "the shell read no line"
+    wait "$terminal_pid" 2>/dev/null
+}
+# Selects TEXT on the terminal's screen with foot's search, and checks by
+# copying it that the selection is that text.
+select_on_screen() {
+    for _ in $(seq 20); do
+        wtype -M ctrl -M shift -k r -m shift -m ctrl
+        wtype "$1"
+        wtype -k Return
+        wl-copy --clear
+        wtype -M ctrl -M shift -k c -m shift -m ctrl
+        [ "$(wl-paste --no-newline 2>/dev/null)" = "$1" ] && return 0
+        sleep 0.1
+    done
+    fail "could not select '$1'"
+    return 1
+}
+run() {
+    "$program" > "$work/out" 2> "$work/err"
+    status=$?
+}
+clipboard_digest() {
+    local t
+    for t in $(wl-paste --list-types 2>/dev/null | sort); do
+        printf '%s %s\n' "$t" "$(wl-paste --no-newline --type "$t" | od -An -tx1 | tr -d ' \n')"
+    done
+}
+
+# ---- A GTK 3 field: its text and selection after each press ---------------
+# case|text|selection start|end|after the first press: text|start|end
+entry_state() { tail -n1 "$work/entry" 2>/dev/null; }
+while IFS='|' read -r case text start end wanted; do
+    GDK_BACKEND=wayland /usr/bin/python3 "$here/gtk_entry.py" "$text" "$start" "$end" > "$work/entry" 2> "$work/entry.err" &
+    entry_pid=$!
+    wait_for focused_app gtk_entry.py || { fail "the GTK field did not start"; continue; }
+    wait_for test -s "$work/entry"
+    printf '\x89PNG\r\n\x1a\n\x00\xff\x00' | wl-copy --type image/png
+    before=$(clipboard_digest)
+    first=$(entry_state)
+    run
+    [ "$status" = 0 ] || fail "exit status $status: $(cat "$work/err")"
+    wait_for sh -c "[ \"\$(tail -n1 '$work/entry')\" = '$wanted' ]" || fail "field: $(entry_state), wanted $wanted"
+    # Pressed again at once (the undo has a time limit): the original comes
+    # back, selected.
+    run
+    [ "$status" = 0 ] || fail "second press: exit status $status: $(cat "$work/err")"
+    want_back="$text|$(cut -d'|' -f2- <<<"$wanted")"
+    wait_for sh -c "[ \"\$(tail -n1 '$work/entry')\" = '$want_back' ]" ||
+        fail "after the second press: $(entry_state), wanted $want_back"
+    [ "$(clipboard_digest)" = "$before" ] || fail "clipboard changed: $(clipboard_digest)"
+    kill "$entry_pid" 2>/dev/null
+    wait "$entry_pid" 2>/dev/null
+done <<'CASES'
+selection typed on US keys|ghbdtn vbh|0|10|привет мир|0|10
+selection typed on Russian keys|руддщ цщкдв|0|11|hello world|0|11
+part of a line selected|купил ghbdtn и|6|12|купил привет и|6|12
+nothing selected: the line before the cursor|купил новый iPhone и ghbitk ljvjq|33|33|купил новый iPhone и пришел домой|0|33
+correct text, converted when asked|hello|0|5|руддщ|0|5
+CASES
+
+# ---- A selected line, both ways; the clipboard as it was; then undo -------
+# case|typed|its repair|a clipboard format|its bytes (printf format)
+while IFS='|' read -r case typed wanted type bytes; do
+    start_terminal
+    wtype "$typed"
+    select_on_screen "$typed" || { finish_terminal; continue; }
+    printf "$bytes" | wl-copy --type "$type"
+    before=$(clipboard_digest)
+    run
+    [ "$status" = 0 ] || fail "exit status $status: $(cat "$work/err")"
+    after=$(clipboard_digest)
+    [ "$after" = "$before" ] || fail "clipboard changed: was [$before], now [$after]"
+    # Pressed again on what it produced: the original comes back.
+    select_on_screen "$wanted" && { run; [ "$status" = 0 ] || fail "second press: status $status: $(cat "$work/err")"; }
+    finish_terminal
+    [ "$(cat "$work/line" 2>/dev/null)" = "$typed" ] ||
+        fail "after two presses the shell read '$(cat "$work/line" 2>/dev/null)', wanted '$typed'"
+    [ ! -e "$work/interrupted" ] || fail "the shell was interrupted"
+done <<'CASES'
+Latin keys to Cyrillic, an image on the clipboard|ghbdtn vbh|привет мир|image/png|\x89PNG\r\n\x1a\n\x00\xff\x00
+Cyrillic keys to Latin, text on the clipboard|руддщ цщкдв|hello world|text/plain;charset=utf-8|caf\xc3\xa9\n
+CASES
+
+# ---- One press: what the shell reads is the repair ------------------------
+case="one press"
+start_terminal
+wtype 'ghbdtn'
+select_on_screen 'ghbdtn' && run
+[ "$status" = 0 ] || fail "exit status $status: $(cat "$work/err")"
+finish_terminal
+[ "$(cat "$work/line" 2>/dev/null)" = "привет" ] || fail "the shell read '$(cat "$work/line" 2>/dev/null)'"
+
+# ---- Nothing selected in a terminal: said, nothing typed ------------------
+case="nothing selected in a terminal"
+start_terminal
+wtype 'ghbdtn'
+wl-copy --clear
+run
+[ "$status" = 1 ] || fail "exit status $status"
+grep -q "terminal" "$work/err" || fail "message: $(cat "$work/err")"
+finish_terminal
+[ "$(cat "$work/line" 2>/dev/null)" = "ghbdtn" ] || fail "the shell read '$(cat "$work/line" 2>/dev/null)'"
+[ ! -e "$work/interrupted" ] || fail "the shell was interrupted"
+
+[ "$failures" = 0 ] && echo "all sway cases passed"
+[ "$failures" = 0 ]

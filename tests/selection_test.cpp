@@ -1,0 +1,306 @@
+// Tests of tavrimo-fix-selection's core: what a press decides (the repair,
+// the fallback to a whole conversion, the undo of the last repair, the
+// layout to switch to), how the last repair is kept between runs, the
+// command line, and one press over a fake desktop that records every step,
+// to show what is typed, and that the clipboard is given back, in each case.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Fix.h"
+#include "LastRepair.h"
+#include "Options.h"
+#include "Repair.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using layout::ConversionDirection;
+using selection::KeyboardLayout;
+using selection::LastRepair;
+using selection::RepairPlan;
+
+// ---- What a press decides -----------------------------------------------------
+
+struct PlanCase {
+    const char* name;
+    const char* selected;
+    std::optional<ConversionDirection> forced;
+    const char* expected;  // nullptr: nothing to repair
+    KeyboardLayout layout;
+};
+
+TEST(PlanRepair, RepairsOrConvertsTheWholeTextAndPicksTheLayout) {
+    const PlanCase cases[] = {
+        {"wholly garbled Russian", "ghbdtn vbh", {}, "привет мир", KeyboardLayout::Russian},
+        {"wholly garbled English", "руддщ цщкдв", {}, "hello world", KeyboardLayout::English},
+        {"only the garbled word changes", "я купил ghjlerns и пошел домой", {}, "я купил продукты и пошел домой",
+         KeyboardLayout::Russian},
+        {"garbled English inside English", "hello руддщ world", {}, "hello hello world", KeyboardLayout::English},
+        // Correct text: the automatic mode keeps it, so the press converts it all.
+        {"correct English goes to Cyrillic", "hello world", {}, "руддщ цщкдв", KeyboardLayout::Russian},
+        {"correct Russian goes to Latin", "мама мыла раму", {}, "vfvf vskf hfve", KeyboardLayout::English},
+        {"mixed: the majority of letters", "мама мыла hi", {}, "vfvf vskf hi", KeyboardLayout::English},
+        {"a tie goes by the last letter", "ab где", {}, "ab ult", KeyboardLayout::English},
+        {"forced direction", "ghbdtn vbh", ConversionDirection::CyrillicToLatin, nullptr, KeyboardLayout::English},
+        {"forced to Cyrillic", "ok", ConversionDirection::LatinToCyrillic, "щл", KeyboardLayout::Russian},
+        {"no letters of either layout", "12 + 7 = 19", {}, nullptr, KeyboardLayout::Russian},
+        {"letters of neither layout", "Ελλάδα", {}, nullptr, KeyboardLayout::Russian},
+    };
+    for (const PlanCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<RepairPlan> plan = selection::PlanRepair(c.selected, std::nullopt, 0, c.forced);
+        if (c.expected == nullptr) {
+            EXPECT_FALSE(plan.has_value()) << plan->replacement;
+            continue;
+        }
+        ASSERT_TRUE(plan.has_value());
+        EXPECT_EQ(plan->replacement, c.expected);
+        EXPECT_EQ(plan->layout, c.layout);
+        EXPECT_FALSE(plan->undo);
+    }
+}
+
+TEST(PlanRepair, APressOnTheUnchangedResultWithinTheWindowBringsTheOriginalBack) {
+    const LastRepair last{"привет мир", "ghbdtn vbh", 10'000};
+    const std::int64_t inWindow = last.timeMs + selection::kUndoWindowMs;
+
+    const auto undo = selection::PlanRepair("привет мир", last, inWindow);
+    ASSERT_TRUE(undo.has_value());
+    EXPECT_TRUE(undo->undo);
+    EXPECT_EQ(undo->replacement, "ghbdtn vbh");
+    EXPECT_EQ(undo->layout, KeyboardLayout::English);  // the layout the original was typed in
+
+    // Too late, changed, or a clock gone backwards (another boot): a repair as any other.
+    for (const auto& [selected, now] : {std::pair{"привет мир", inWindow + 1}, std::pair{"привет мир!", inWindow},
+                                        std::pair{"привет мир", last.timeMs - 1}}) {
+        SCOPED_TRACE(std::string(selected) + " at " + std::to_string(now));
+        const auto plan = selection::PlanRepair(selected, last, now);
+        ASSERT_TRUE(plan.has_value());
+        EXPECT_FALSE(plan->undo);
+    }
+}
+
+// ---- The last repair between runs ----------------------------------------------
+
+class StateFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "tavrimo-selection-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
+        dir_ = pattern;
+        path_ = (dir_ / "last").string();
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path dir_;
+    std::string path_;
+};
+
+TEST_F(StateFolder, KeepsAnyBytesForTheUserAlone) {
+    // Line breaks, NUL and bytes that are not UTF-8 come back as they were.
+    const LastRepair kept{std::string("при\nвет\0x", 13), "ghb\ndtn\xff", 123456789012};
+    std::string why;
+    ASSERT_TRUE(selection::SaveLastRepair(path_, kept, why)) << why;
+    struct stat st {};
+    ASSERT_EQ(::stat(path_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    const auto loaded = selection::LoadLastRepair(path_);
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(loaded->produced, kept.produced);
+    EXPECT_EQ(loaded->original, kept.original);
+    EXPECT_EQ(loaded->timeMs, kept.timeMs);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);  // no temporary left
+}
+
+TEST_F(StateFolder, IgnoresAFileOthersCanReadOrThatIsDamaged) {
+    std::string why;
+    ASSERT_TRUE(selection::SaveLastRepair(path_, {"b", "a", 1}, why)) << why;
+    ASSERT_TRUE(selection::LoadLastRepair(path_).has_value());
+    ::chmod(path_.c_str(), 0644);
+    EXPECT_FALSE(selection::LoadLastRepair(path_).has_value());
+    ::chmod(path_.c_str(), 0600);
+
+    std::string bytes;
+    std::getline(std::ifstream(path_), bytes, '\0');
+    for (const std::string& damaged : {bytes.substr(0, bytes.size() - 1), bytes + "x", std::string("junk"),
+                                       std::string()}) {
+        std::ofstream(path_, std::ios::binary | std::ios::trunc) << damaged;
+        EXPECT_FALSE(selection::LoadLastRepair(path_).has_value()) << damaged;
+    }
+    EXPECT_FALSE(selection::LoadLastRepair((dir_ / "missing").string()).has_value());
+    EXPECT_FALSE(selection::SaveLastRepair((dir_ / "no/such/folder").string(), {"b", "a", 1}, why));
+    EXPECT_NE(why.find("No such file"), std::string::npos) << why;
+}
+
+// ---- The command line ------------------------------------------------------------
+
+TEST(Options, ParsesTheDirectionsAndRejectsWhatItCannotUse) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;  // a part of the message; nullptr when valid
+    };
+    const Case cases[] = {
+        {{}, nullptr},
+        {{"-c"}, nullptr},
+        {{"--to-latin"}, nullptr},
+        {{"-c", "-c"}, nullptr},
+        {{"--install-shortcut=<Super>k"}, nullptr},
+        {{"-c", "-l"}, "cannot be given together"},
+        {{"-x"}, "invalid option -- 'x'"},
+        {{"--bogus"}, "unrecognized option '--bogus'"},
+        {{"file.txt"}, "unexpected argument 'file.txt'"},
+        {{"--install-shortcut", "-l"}, "takes no direction"},
+    };
+    for (const Case& c : cases) {
+        const selection::ParseResult parsed = selection::ParseOptions(c.args);
+        const std::string shown = c.args.empty() ? "(none)" : c.args.front();
+        if (c.error == nullptr) {
+            EXPECT_EQ(parsed.error, "") << shown;
+        } else {
+            EXPECT_NE(parsed.error.find(c.error), std::string::npos) << shown << ": " << parsed.error;
+        }
+    }
+    EXPECT_EQ(selection::ParseOptions({"-l"}).options.direction, ConversionDirection::CyrillicToLatin);
+    EXPECT_EQ(selection::ParseOptions({"--install-shortcut=<Super>k"}).options.shortcutKey, "<Super>k");
+    EXPECT_NE(selection::HelpText().find("Exit status"), std::string::npos);
+    EXPECT_EQ(selection::VersionText(), std::string("tavrimo-fix-selection (Tavrimo) ") + TAVRIMO_VERSION + "\n");
+}
+
+// ---- One press over a fake desktop ---------------------------------------------
+
+// Plays a window with some text selected (or none) and a line before the
+// cursor, and writes down every step the press takes.
+class FakeDesktop final : public selection::Desktop {
+public:
+    std::string selection;         // what is selected now
+    std::string line;              // what Shift+Home would select
+    bool terminal = false;
+    std::string failAt;            // the step that fails, if any
+    std::vector<std::string> log;  // the steps, in order
+    std::string field;             // what the replacement left selected
+
+    std::string Name() const override { return "fake"; }
+    bool FocusIsTerminal() override { return terminal; }
+    bool SaveClipboard(std::string& why) override { return Step("save", why); }
+    bool ReadSelection(std::string& text, std::string& why) override {
+        text = selection;
+        return Step("read", why);
+    }
+    bool SelectToLineStart(std::string& why) override {
+        selection = line;
+        return Step("select-line", why);
+    }
+    bool ReplaceSelection(std::string_view original, std::string_view replacement, std::string& why) override {
+        if (!Step("replace " + std::string(original) + " -> " + std::string(replacement), why)) return false;
+        field = replacement;
+        selection.clear();
+        return true;
+    }
+    bool SelectPasted(std::string_view pasted, std::string& why) override {
+        selection = pasted;
+        return Step("select " + std::string(pasted), why);
+    }
+    bool RestoreClipboard(std::string& why) override { return Step("restore", why); }
+    bool SwitchLayout(KeyboardLayout target, std::string& why) override {
+        return Step(target == KeyboardLayout::Russian ? "layout ru" : "layout us", why);
+    }
+
+private:
+    bool Step(const std::string& step, std::string& why) {
+        log.push_back(step);
+        if (step.rfind(failAt, 0) != 0 || failAt.empty()) return true;
+        why = "it broke";
+        return false;
+    }
+};
+
+std::string Joined(const std::vector<std::string>& steps) {
+    std::string out;
+    for (const std::string& s : steps) out += (out.empty() ? "" : " | ") + s;
+    return out;
+}
+
+TEST(FixSelection, TakesEachStepInOrderAndGivesTheClipboardBackWhateverFails) {
+    struct Case {
+        const char* name;
+        const char* selection;
+        const char* line;
+        bool terminal;
+        const char* failAt;
+        int status;
+        const char* steps;
+        const char* message;  // a part of it, "" for none
+    };
+    const Case cases[] = {
+        {"a selection", "ghbdtn", "", false, "", 0,
+         "save | read | replace ghbdtn -> привет | select привет | layout ru | restore", ""},
+        {"nothing selected: the line before the cursor", "", "руддщ", false, "", 0,
+         "save | read | select-line | read | replace руддщ -> hello | select hello | layout us | restore", ""},
+        {"nothing selected and an empty line", "", "", false, "", 0, "save | read | select-line | read | restore",
+         "nothing to repair"},
+        {"nothing to convert", "2 + 2", "", false, "", 0, "save | read | restore", "nothing to repair"},
+        {"a terminal pastes but cannot select", "ghbdtn", "", true, "", 0,
+         "save | read | replace ghbdtn -> привет | layout ru | restore", ""},
+        {"a terminal with nothing selected types nothing", "", "ghbdtn", true, "", 1, "save | read | restore",
+         "select the text"},
+        {"the clipboard cannot be saved: nothing else is tried", "ghbdtn", "", false, "save", 1, "save",
+         "cannot keep the clipboard"},
+        {"the selection cannot be read", "ghbdtn", "", false, "read", 1, "save | read | restore",
+         "cannot read the selection"},
+        {"the paste fails", "ghbdtn", "", false, "replace", 1, "save | read | replace ghbdtn -> привет | restore",
+         "cannot paste"},
+        {"the repair cannot be selected: still a repair", "ghbdtn", "", false, "select ", 0,
+         "save | read | replace ghbdtn -> привет | select привет | layout ru | restore", "could not be selected"},
+        {"the clipboard cannot be restored after a repair", "ghbdtn", "", false, "restore", 3,
+         "save | read | replace ghbdtn -> привет | select привет | layout ru | restore", "clipboard could not"},
+        {"the clipboard cannot be restored and nothing was repaired", "", "", false, "restore", 1,
+         "save | read | select-line | read | restore", "clipboard could not"},
+        {"no such layout: still a repair", "ghbdtn", "", false, "layout", 0,
+         "save | read | replace ghbdtn -> привет | select привет | layout ru | restore", "layout left as it was"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDesktop desktop;
+        desktop.selection = c.selection;
+        desktop.line = c.line;
+        desktop.terminal = c.terminal;
+        desktop.failAt = c.failAt;
+        const selection::FixResult result = selection::FixSelection(desktop, {}, "", 0);
+        EXPECT_EQ(Joined(desktop.log), c.steps);
+        EXPECT_NE(result.message.find(c.message), std::string::npos) << result.message;
+        EXPECT_EQ(result.message.empty(), std::string(c.message).empty()) << result.message;
+        // A failure the user must hear of is also a notification.
+        EXPECT_EQ(result.notify, result.status == 1 || std::string(c.failAt) == "restore") << result.message;
+        EXPECT_EQ(result.status, c.status);
+    }
+}
+
+TEST_F(StateFolder, ASecondPressUndoesAndAThirdRepairsAgain) {
+    FakeDesktop desktop;
+    desktop.selection = "ghbdtn vbh";
+    ASSERT_EQ(selection::FixSelection(desktop, {}, path_, 1000).status, 0);
+    EXPECT_EQ(desktop.field, "привет мир");
+    ASSERT_EQ(selection::FixSelection(desktop, {}, path_, 2000).status, 0);
+    EXPECT_EQ(desktop.field, "ghbdtn vbh");
+    EXPECT_EQ(desktop.log.end()[-2], "layout us");
+    ASSERT_EQ(selection::FixSelection(desktop, {}, path_, 3000).status, 0);
+    EXPECT_EQ(desktop.field, "привет мир");
+
+    // With a direction forced, the press still undoes its own result.
+    selection::Options toLatin;
+    toLatin.direction = ConversionDirection::CyrillicToLatin;
+    ASSERT_EQ(selection::FixSelection(desktop, toLatin, path_, 4000).status, 0);
+    EXPECT_EQ(desktop.field, "ghbdtn vbh");
+}
+
+}  // namespace
