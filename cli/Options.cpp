@@ -1,12 +1,11 @@
 #include "cli/Options.h"
 
-#include <getopt.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <string_view>
 
+#include "cli/CommandLine.h"
 #include "cli/Messages.h"
 #include "cli/Version.h"
 
@@ -56,100 +55,33 @@ char DirectionLetter(Mode mode) {
     return '?';
 }
 
-// The long option that getopt_long took `name` for: an exact match, or the
-// only option that `name` abbreviates. Null when there is none.
-const option* LongOptionNamed(std::string_view name) {
-    const option* found = nullptr;
-    for (const option& o : kLongOptions) {
-        if (o.name == nullptr) continue;
-        const std::string_view full = o.name;
-        if (full == name) return &o;
-        if (full.substr(0, name.size()) == name) found = found == nullptr ? &o : nullptr;
-    }
-    return found;
-}
-
-// getopt_long was told to keep quiet; this says what it found wrong, in the
-// words GNU tools use, with every piece of the command line quoted through
-// Printable and an abbreviated option named in full. For a long option, and
-// for a missing argument, the word at fault is the one just before optind.
-std::string DescribeBadOption(int result, char* const* argv) {
-    const std::string_view word = argv[optind - 1];
-    const bool is_long = word.substr(0, 2) == "--";
-    const std::string_view name = is_long ? word.substr(2, word.find('=') - 2) : std::string_view{};
-    const option* known = is_long ? LongOptionNamed(name) : nullptr;
-    const std::string full = known != nullptr ? known->name : Printable(name);
-    const std::string letter = Printable(std::string(1, static_cast<char>(optopt)));
-    if (result == ':') {
-        if (is_long) return "option '--" + full + "' requires an argument";
-        return "option requires an argument -- '" + letter + "'";
-    }
-    // Every long option has a letter; a known letter here means its long
-    // form was given "=value" though it takes none.
-    if (optopt != 0 && std::string_view("clahV").find(static_cast<char>(optopt)) != std::string_view::npos)
-        return "option '--" + full + "' doesn't allow an argument";
-    if (optopt != 0) return "invalid option -- '" + letter + "'";
-    std::string candidates;
-    int count = 0;
-    for (const option& o : kLongOptions) {
-        if (o.name != nullptr && std::string_view(o.name).substr(0, name.size()) == name) {
-            candidates += std::string(" '--") + o.name + "'";
-            ++count;
-        }
-    }
-    if (count > 1) return "option '--" + Printable(name) + "' is ambiguous; possibilities:" + candidates;
-    return "unrecognized option '" + Printable(word) + "'";
-}
-
 }  // namespace
 
 ParseResult ParseOptions(const std::vector<std::string>& args) {
     ParseResult result;
     Options& options = result.options;
-
-    // getopt_long wants a mutable, null-terminated argv with the program's name first.
-    std::vector<std::string> words;
-    words.reserve(args.size() + 1);
-    words.emplace_back(kProgramName);
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    const int argc = static_cast<int>(words.size());
-
-    optind = 0;  // 0, not 1: glibc then starts a fresh scan
-    opterr = 0;
     bool direction_given = false;
-    for (;;) {
-        const int c = getopt_long(argc, argv.data(), kShortOptions, kLongOptions.data(), nullptr);
-        if (c == -1) break;
+    const auto handle = [&](int letter, const char* argument) -> std::string {
         Mode chosen = options.mode;
-        switch (c) {
+        switch (letter) {
             case 'c': chosen = Mode::LatinToCyrillic; break;
             case 'l': chosen = Mode::CyrillicToLatin; break;
             case 'a': chosen = Mode::Auto; break;
             case 'e':
-                if (!ParseEncoding(optarg, options.encoding)) {
-                    result.error = "unknown encoding '" + Printable(optarg) +
-                                   "'; use utf-8 or cp1251 (windows-1251)";
-                    return result;
-                }
-                continue;
-            case 'h': options.help = true; continue;
-            case 'V': options.version = true; continue;
-            default:
-                result.error = DescribeBadOption(c, argv.data());
-                return result;
+                if (!ParseEncoding(argument, options.encoding))
+                    return "unknown encoding '" + Printable(argument) + "'; use utf-8 or cp1251 (windows-1251)";
+                return {};
+            case 'h': options.help = true; return {};
+            case 'V': options.version = true; return {};
         }
-        if (direction_given && chosen != options.mode) {
-            result.error = std::string("options -") + DirectionLetter(options.mode) + " and -" +
-                           DirectionLetter(chosen) + " cannot be given together; choose one direction";
-            return result;
-        }
+        if (direction_given && chosen != options.mode)
+            return std::string("options -") + DirectionLetter(options.mode) + " and -" + DirectionLetter(chosen) +
+                   " cannot be given together; choose one direction";
         options.mode = chosen;
         direction_given = true;
-    }
-    for (int i = optind; i < argc; ++i) options.files.emplace_back(argv[static_cast<std::size_t>(i)]);
+        return {};
+    };
+    result.error = ScanOptions(kProgramName, args, kShortOptions, kLongOptions.data(), handle, options.files);
     return result;
 }
 

@@ -1,8 +1,9 @@
 #include "Options.h"
 
-#include <getopt.h>
-
 #include <array>
+
+#include "cli/CommandLine.h"
+#include "cli/Messages.h"
 
 namespace selection {
 namespace {
@@ -25,50 +26,34 @@ constexpr char kShortOptions[] = ":clhV";
 ParseResult ParseOptions(const std::vector<std::string>& args) {
     ParseResult result;
     Options& options = result.options;
-
-    std::vector<std::string> words;
-    words.reserve(args.size() + 1);
-    words.emplace_back("tavrimo-fix-selection");
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    const int argc = static_cast<int>(words.size());
-
-    optind = 0;  // 0, not 1: glibc then starts a fresh scan
-    opterr = 0;
-    for (;;) {
-        const int c = getopt_long(argc, argv.data(), kShortOptions, kLongOptions.data(), nullptr);
-        if (c == -1) break;
+    const auto handle = [&](int letter, const char* argument) -> std::string {
         std::optional<ConversionDirection> chosen;
-        switch (c) {
+        switch (letter) {
             case 'c': chosen = ConversionDirection::LatinToCyrillic; break;
             case 'l': chosen = ConversionDirection::CyrillicToLatin; break;
             case 'S':
                 options.installShortcut = true;
-                if (optarg != nullptr) options.shortcutKey = optarg;
-                continue;
-            case 'h': options.help = true; continue;
-            case 'V': options.version = true; continue;
-            default: {
-                const std::string word = argv[static_cast<std::size_t>(optind - 1)];
-                result.error = optopt != 0 && c == '?'
-                                   ? std::string("invalid option -- '") + static_cast<char>(optopt) + "'"
-                                   : "unrecognized option '" + word + "'";
-                return result;
-            }
+                if (argument != nullptr) options.shortcutKey = argument;
+                return {};
+            case 'h': options.help = true; return {};
+            case 'V': options.version = true; return {};
         }
-        if (options.direction && options.direction != chosen) {
-            result.error = "options -c and -l cannot be given together; choose one direction";
-            return result;
-        }
+        if (options.direction && options.direction != chosen)
+            return "options -c and -l cannot be given together; choose one direction";
         options.direction = chosen;
-    }
+        return {};
+    };
+    std::vector<std::string> operands;
+    result.error = cli::ScanOptions("tavrimo-fix-selection", args, kShortOptions, kLongOptions.data(), handle,
+                                    operands);
+    if (!result.error.empty()) return result;
     // --install-shortcut KEY, as well as --install-shortcut=KEY.
-    if (options.installShortcut && options.shortcutKey.empty() && optind + 1 == argc)
-        options.shortcutKey = words[static_cast<std::size_t>(optind++)];
-    if (optind < argc) {
-        result.error = "unexpected argument '" + words[static_cast<std::size_t>(optind)] +
+    if (options.installShortcut && options.shortcutKey.empty() && operands.size() == 1) {
+        options.shortcutKey = operands.front();
+        operands.clear();
+    }
+    if (!operands.empty()) {
+        result.error = "unexpected argument '" + cli::Printable(operands.front()) +
                        "'; the program works on the selection, not on files";
         return result;
     }

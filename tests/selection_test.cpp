@@ -160,6 +160,10 @@ TEST(Options, ParsesTheDirectionsAndRejectsWhatItCannotUse) {
         {{"--bogus"}, "unrecognized option '--bogus'"},
         {{"file.txt"}, "unexpected argument 'file.txt'"},
         {{"--install-shortcut", "-l"}, "takes no direction"},
+        // What the user typed is quoted escaped; an abbreviation is named in full.
+        {{"--b\x1B[2J"}, "unrecognized option '--b\\033[2J'"},
+        {{"x\ny"}, "unexpected argument 'x\\012y'"},
+        {{"--hel=1"}, "option '--help' doesn't allow an argument"},
     };
     for (const Case& c : cases) {
         const selection::ParseResult parsed = selection::ParseOptions(c.args);
