@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include "x11_close_request.h"
 
 namespace {
 
@@ -69,14 +70,7 @@ double TimeToWindow(Display *display, const char *program)
         return -1;
     }
 
-    XEvent message{};
-    message.xclient.type = ClientMessage;
-    message.xclient.window = window;
-    message.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    message.xclient.format = 32;
-    message.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    message.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &message);
+    SendCloseRequest(display, window);
     XFlush(display);
     int status = 0;
     waitpid(child, &status, 0);

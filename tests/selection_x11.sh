@@ -20,31 +20,10 @@ for tool in Xvfb xdotool xclip setxkbmap xprop zenity kdialog xterm bash cmp $wi
   command -v "$tool" >/dev/null || { echo "selection_x11: $tool is not installed"; exit 77; }
 done
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-# Waits up to $1 seconds for the command after it to succeed.
-wait_for() {
-  local deadline=$((SECONDS + $1)); shift
-  until "$@"; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.05
-  done
-}
+source "$(dirname "${BASH_SOURCE[0]}")/x11_session.sh"
 
 # ---- X server ----------------------------------------------------------------
-Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-wait_for 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(cat "$work/display")"
+start_xvfb
 setxkbmap -layout us,ru
 [[ $("$group_probe") == "English (US)" ]] || fail "setxkbmap did not set up the US layout first"
 # No session bus, so no notifications; a runtime folder of the test's own for

@@ -29,25 +29,7 @@ done
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null ||
   { echo "window_e2e: python3-pyatspi is not installed"; exit 77; }
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-# Waits up to $1 seconds for the command after it to succeed.
-wait_for() {
-  local deadline=$((SECONDS + $1)); shift
-  until "$@"; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.05
-  done
-}
+source "$(dirname "${BASH_SOURCE[0]}")/x11_session.sh"
 
 # ---- Install -----------------------------------------------------------------
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
@@ -59,12 +41,7 @@ for f in bin/tavrimo \
 done
 
 # ---- X server ----------------------------------------------------------------
-# -noreset: without it the server resets, keyboard map included, whenever its
-# last client leaves, as setxkbmap does below.
-Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-wait_for 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(cat "$work/display")"
+start_xvfb
 # A keyboard with both layouts, as the program's users have: xdotool then
 # types Russian letters by switching to the second layout rather than by
 # remapping keys on the fly, which the program could see half done.

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include "x11_close_request.h"
 
 int main(int argc, char *argv[])
 {
@@ -18,14 +19,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     const Window window = std::strtoul(argv[1], nullptr, 0);
-    XEvent message{};
-    message.xclient.type = ClientMessage;
-    message.xclient.window = window;
-    message.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    message.xclient.format = 32;
-    message.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    message.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &message);
+    SendCloseRequest(display, window);
     XSync(display, False);
     XCloseDisplay(display);
     return 0;
