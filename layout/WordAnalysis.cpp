@@ -144,6 +144,10 @@ constexpr int kLoneLetterCost = 3 * kCostUnits;
 // What a word the dictionary knows, against one it does not, is worth
 // beyond the costs of the two (chosen on the tuning parts).
 constexpr int kKnownWordBonus = 6 * kCostUnits;
+// What a word known only as converted is worth beyond that (chosen on the
+// tuning parts: 14 nats repair most words typed alone on the wrong layout
+// and change no correctly typed word there or in the development set).
+constexpr int kKnownOtherBonus = 14 * kCostUnits;
 // Beyond this difference between a word's readings no line changes its
 // choice: a word alone inside a line of the other language pays two
 // switches of layout and two of language, about 24 nats.
@@ -333,7 +337,12 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     SetState(w, StateOf(false, typed), typedCost, false, 0, 0);
 
     if (IsEmoticon(whole.data(), n) && !IsEmoticon(c, n)) converted = std::min(converted, kEmoticonCost);
-    if (evidenceWord && otherWord.known && !typedWord.known) converted -= kKnownWordBonus;
+    // Known converted and unknown as typed is worth more than the other way
+    // round: an unknown string is rarely typed on purpose, and such a word
+    // typed alone inside a line of the other language ("закрыл задачу в
+    // ошкф", "have you met Jktu") must pay for two switches of layout and
+    // two of language.
+    if (evidenceWord && otherWord.known && !typedWord.known) converted -= kKnownWordBonus + kKnownOtherBonus;
     converted += costs.convertBias;
     // A lone letter says little about its language; it needs its neighbours'
     // plain support ("b" for и in a garbled line, not "р" in an English one).
