@@ -342,7 +342,13 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     // typed alone inside a line of the other language ("закрыл задачу в
     // ошкф", "have you met Jktu") must pay for two switches of layout and
     // two of language.
-    if (evidenceWord && otherWord.known && !typedWord.known) converted -= kKnownWordBonus + kKnownOtherBonus;
+    // Not so for an acronym, which either layout types as a string of
+    // capitals no dictionary holds ("HFT"), nor for a short lowercase word,
+    // which a rare word or a word of old spelling often reads as.
+    if (evidenceWord && otherWord.known && !typedWord.known) {
+        converted -= kKnownWordBonus;
+        if (!acronym && (last - first >= 3 || IsUpper(c[first]))) converted -= kKnownOtherBonus;
+    }
     converted += costs.convertBias;
     // A lone letter says little about its language; it needs its neighbours'
     // plain support ("b" for и in a garbled line, not "р" in an English one).
