@@ -333,7 +333,10 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     const WordInfo otherWord =
         close || acronym ? LookUpWord(other, whole.data() + first, last + 1 - first) : WordInfo{};
     const bool evidenceWord = close && last - first >= 2;  // three letters or more
-    if (evidenceWord && typedWord.known && !otherWord.known) typedCost -= kKnownWordBonus;
+    // A name or an abbreviation typed all in lowercase ("ehf") is more
+    // likely a garbled word than the name.
+    const bool typedKnown = typedWord.known && !(capitals == 0 && (typedWord.name || typedWord.abbreviation));
+    if (evidenceWord && typedKnown && !otherWord.known) typedCost -= kKnownWordBonus;
     SetState(w, StateOf(false, typed), typedCost, false, 0, 0);
 
     if (IsEmoticon(whole.data(), n) && !IsEmoticon(c, n)) converted = std::min(converted, kEmoticonCost);
@@ -345,7 +348,7 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     // Not so for an acronym, which either layout types as a string of
     // capitals no dictionary holds ("HFT"), nor for a short lowercase word,
     // which a rare word or a word of old spelling often reads as.
-    if (evidenceWord && otherWord.known && !typedWord.known) {
+    if (evidenceWord && otherWord.known && !typedKnown) {
         converted -= kKnownWordBonus;
         if (!acronym && (last - first >= 3 || IsUpper(c[first]))) converted -= kKnownOtherBonus;
     }
