@@ -330,9 +330,22 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     const bool close = std::abs(typedCost - converted) < kKnownWordReach;
     const WordInfo typedWord =
         close || IsUpper(c[first]) ? LookUpWord(typed, c + first, last + 1 - first) : WordInfo{};
-    const WordInfo otherWord =
-        close || acronym ? LookUpWord(other, whole.data() + first, last + 1 - first) : WordInfo{};
-    const bool evidenceWord = close && last - first >= 2;  // three letters or more
+    // The other reading's letters may start or end at a sign typed as a
+    // letter: ">kz" is "Юля", ",jho" is "борщ".
+    const Script otherScript = script == kLatin ? kCyrillic : kLatin;
+    std::size_t otherFirst = 0, otherLast = n;
+    for (std::size_t i = 0; i < n; ++i)
+        if (ScriptOf(whole[i]) == otherScript) {
+            if (otherLast == n) otherFirst = i;
+            otherLast = i;
+        }
+    const bool otherLetters = otherLast != n;
+    const WordInfo otherWord = otherLetters && (close || acronym)
+                                   ? LookUpWord(other, whole.data() + otherFirst, otherLast + 1 - otherFirst)
+                                   : WordInfo{};
+    // Only words of three letters or more are evidence.
+    const bool evidenceWord = close && last - first >= 2;
+    const bool otherEvidence = close && otherLetters && otherLast - otherFirst >= 2;
     // A name or an abbreviation typed all in lowercase ("ehf") is more
     // likely a garbled word than the name.
     const bool typedKnown = typedWord.known && !(capitals == 0 && (typedWord.name || typedWord.abbreviation));
@@ -348,9 +361,9 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     // Not so for an acronym, which either layout types as a string of
     // capitals no dictionary holds ("HFT"), nor for a short lowercase word,
     // which a rare word or a word of old spelling often reads as.
-    if (evidenceWord && otherWord.known && !typedKnown) {
+    if (otherEvidence && otherWord.known && !typedKnown) {
         converted -= kKnownWordBonus;
-        if (!acronym && (last - first >= 3 || IsUpper(c[first]))) converted -= kKnownOtherBonus;
+        if (!acronym && (otherLast - otherFirst >= 3 || IsUpper(whole[otherFirst]))) converted -= kKnownOtherBonus;
     }
     converted += costs.convertBias;
     // A lone letter says little about its language; it needs its neighbours'
