@@ -145,9 +145,10 @@ constexpr int kLoneLetterCost = 3 * kCostUnits;
 // beyond the costs of the two (chosen on the tuning parts).
 constexpr int kKnownWordBonus = 6 * kCostUnits;
 // What a word known only as converted is worth beyond that (chosen on the
-// tuning parts: 14 nats repair most words typed alone on the wrong layout
-// and change no correctly typed word there or in the development set).
-constexpr int kKnownOtherBonus = 14 * kCostUnits;
+// tuning parts: 16 nats repair most words typed alone on the wrong layout
+// and change no correctly typed word there or in the development set; more
+// starts to convert the neighbours of such words).
+constexpr int kKnownOtherBonus = 16 * kCostUnits;
 // Beyond this difference between a word's readings no line changes its
 // choice: a word alone inside a line of the other language pays two
 // switches of layout and two of language, about 24 nats.
