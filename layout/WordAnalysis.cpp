@@ -375,6 +375,7 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     if (t.latin && LooksLikeCode(c, whole.data(), n)) converted += costs.codeShape;
     SetState(w, otherState, converted, true, convertBegin, convertEnd);
     w.lettersEnd = static_cast<std::uint16_t>(at[last + 1]);
+    w.oneRun = std::all_of(c + first, c + last + 1, [&](char32_t ch) { return ScriptOf(ch) == script; });
 
     // Either language, converted: the letters kept. In a line of the other
     // language the signs after them are converted too, unless that makes
