@@ -347,10 +347,11 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     // Only words of three letters or more are evidence.
     const bool evidenceWord = close && last - first >= 2;
     const bool otherEvidence = close && otherLetters && otherLast - otherFirst >= 2;
-    // A name or an abbreviation typed all in lowercase ("ehf") is more
-    // likely a garbled word than the name.
+    if (evidenceWord && typedWord.known && !otherWord.known) typedCost -= kKnownWordBonus;
+    // A name or an abbreviation typed all in lowercase ("ehf") still beats
+    // a string no dictionary holds ("github" in Russian text), but not a
+    // known word as converted ("ура").
     const bool typedKnown = typedWord.known && !(capitals == 0 && (typedWord.name || typedWord.abbreviation));
-    if (evidenceWord && typedKnown && !otherWord.known) typedCost -= kKnownWordBonus;
     SetState(w, StateOf(false, typed), typedCost, false, 0, 0);
 
     if (IsEmoticon(whole.data(), n) && !IsEmoticon(c, n)) converted = std::min(converted, kEmoticonCost);
@@ -359,12 +360,13 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     // typed alone inside a line of the other language ("закрыл задачу в
     // ошкф", "have you met Jktu") must pay for two switches of layout and
     // two of language.
-    // Not so for an acronym, which either layout types as a string of
-    // capitals no dictionary holds ("HFT"), nor for a short lowercase word,
+    // Not so for a word of several capitals, an acronym or a brand, which
+    // either layout types as a string no dictionary holds ("HFT", "PDFs"),
+    // nor for a short lowercase word,
     // which a rare word or a word of old spelling often reads as.
     if (otherEvidence && otherWord.known && !typedKnown) {
         converted -= kKnownWordBonus;
-        if (!acronym && (otherLast - otherFirst >= 3 || IsUpper(whole[otherFirst]))) converted -= kKnownOtherBonus;
+        if (capitals <= 1 && (otherLast - otherFirst >= 3 || IsUpper(whole[otherFirst]))) converted -= kKnownOtherBonus;
     }
     converted += costs.convertBias;
     // A lone letter says little about its language; it needs its neighbours'
@@ -375,7 +377,7 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     if (t.latin && LooksLikeCode(c, whole.data(), n)) converted += costs.codeShape;
     SetState(w, otherState, converted, true, convertBegin, convertEnd);
     w.lettersEnd = static_cast<std::uint16_t>(at[last + 1]);
-    w.oneRun = std::all_of(c + first, c + last + 1, [&](char32_t ch) { return ScriptOf(ch) == script; });
+    w.oneRun = capitals <= 1 && std::all_of(c + first, c + last + 1, [&](char32_t ch) { return ScriptOf(ch) == script; });
 
     // Either language, converted: the letters kept. In a line of the other
     // language the signs after them are converted too, unless that makes
