@@ -62,8 +62,8 @@ TARGETS = {
 # held-out part to meanwhile, so that a regression still fails: what the
 # committed model and decision reach, rounded down.
 FLOORS = {
-    "partial": 82.5,
-    "short": 94.0,
+    "partial": 89.0,
+    "short": 95.5,
     "clean": 0.45,
 }
 # The development set in its historical order; other sets sorted by name.

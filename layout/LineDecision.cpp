@@ -30,9 +30,12 @@ void LineDecision::Decide(const std::vector<const WordReadings*>& chain, std::si
     if (n == 0) return;
     alpha_.resize(n);
     beta_.resize(n);
+    // A line of one word has no neighbours to tell its layout: its letters
+    // decide, without the start's cost, when they are one run (not "пн-пт").
+    const bool alone = !hasPrev_ && n == 1 && count >= 1 && chain[0]->oneRun;
     // Forward: the best cost of the words up to i, ending in each state.
     for (int s = 0; s < kStates; ++s) {
-        const int enter = hasPrev_ ? Step(prevState_, s) : IsConverted(s) ? costs_.lineStart : 0;
+        const int enter = hasPrev_ ? Step(prevState_, s) : IsConverted(s) && !alone ? costs_.lineStart : 0;
         alpha_[0].of[s] = chain[0]->cost[s] + enter;
     }
     for (std::size_t i = 1; i < n; ++i)

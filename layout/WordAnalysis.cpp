@@ -144,6 +144,11 @@ constexpr int kLoneLetterCost = 3 * kCostUnits;
 // What a word the dictionary knows, against one it does not, is worth
 // beyond the costs of the two (chosen on the tuning parts).
 constexpr int kKnownWordBonus = 6 * kCostUnits;
+// What a word known only as converted is worth beyond that (chosen on the
+// tuning parts: 16 nats repair most words typed alone on the wrong layout
+// and change no correctly typed word there or in the development set; more
+// starts to convert the neighbours of such words).
+constexpr int kKnownOtherBonus = 16 * kCostUnits;
 // Beyond this difference between a word's readings no line changes its
 // choice: a word alone inside a line of the other language pays two
 // switches of layout and two of language, about 24 nats.
@@ -326,14 +331,43 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     const bool close = std::abs(typedCost - converted) < kKnownWordReach;
     const WordInfo typedWord =
         close || IsUpper(c[first]) ? LookUpWord(typed, c + first, last + 1 - first) : WordInfo{};
-    const WordInfo otherWord =
-        close || acronym ? LookUpWord(other, whole.data() + first, last + 1 - first) : WordInfo{};
-    const bool evidenceWord = close && last - first >= 2;  // three letters or more
+    // The other reading's letters may start or end at a sign typed as a
+    // letter: ">kz" is "Юля", ",jho" is "борщ".
+    const Script otherScript = script == kLatin ? kCyrillic : kLatin;
+    std::size_t otherFirst = 0, otherLast = n;
+    for (std::size_t i = 0; i < n; ++i)
+        if (ScriptOf(whole[i]) == otherScript) {
+            if (otherLast == n) otherFirst = i;
+            otherLast = i;
+        }
+    const bool otherLetters = otherLast != n;
+    const WordInfo otherWord = otherLetters && (close || acronym)
+                                   ? LookUpWord(other, whole.data() + otherFirst, otherLast + 1 - otherFirst)
+                                   : WordInfo{};
+    // Only words of three letters or more are evidence.
+    const bool evidenceWord = close && last - first >= 2;
+    const bool otherEvidence = close && otherLetters && otherLast - otherFirst >= 2;
     if (evidenceWord && typedWord.known && !otherWord.known) typedCost -= kKnownWordBonus;
+    // A name or an abbreviation typed all in lowercase ("ehf") still beats
+    // a string no dictionary holds ("github" in Russian text), but not a
+    // known word as converted ("ура").
+    const bool typedKnown = typedWord.known && !(capitals == 0 && (typedWord.name || typedWord.abbreviation));
     SetState(w, StateOf(false, typed), typedCost, false, 0, 0);
 
     if (IsEmoticon(whole.data(), n) && !IsEmoticon(c, n)) converted = std::min(converted, kEmoticonCost);
-    if (evidenceWord && otherWord.known && !typedWord.known) converted -= kKnownWordBonus;
+    // Known converted and unknown as typed is worth more than the other way
+    // round: an unknown string is rarely typed on purpose, and such a word
+    // typed alone inside a line of the other language ("закрыл задачу в
+    // ошкф", "have you met Jktu") must pay for two switches of layout and
+    // two of language.
+    // Not so for a word of several capitals, an acronym or a brand, which
+    // either layout types as a string no dictionary holds ("HFT", "PDFs"),
+    // nor for a short lowercase word,
+    // which a rare word or a word of old spelling often reads as.
+    if (otherEvidence && otherWord.known && !typedKnown) {
+        converted -= kKnownWordBonus;
+        if (capitals <= 1 && (otherLast - otherFirst >= 3 || IsUpper(whole[otherFirst]))) converted -= kKnownOtherBonus;
+    }
     converted += costs.convertBias;
     // A lone letter says little about its language; it needs its neighbours'
     // plain support ("b" for и in a garbled line, not "р" in an English one).
@@ -343,6 +377,7 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     if (t.latin && LooksLikeCode(c, whole.data(), n)) converted += costs.codeShape;
     SetState(w, otherState, converted, true, convertBegin, convertEnd);
     w.lettersEnd = static_cast<std::uint16_t>(at[last + 1]);
+    w.oneRun = capitals <= 1 && std::all_of(c + first, c + last + 1, [&](char32_t ch) { return ScriptOf(ch) == script; });
 
     // Either language, converted: the letters kept. In a line of the other
     // language the signs after them are converted too, unless that makes

@@ -76,6 +76,10 @@ struct WordReadings {
     // of the other language keeps what follows ("скачай еудупкфь, там" is
     // "скачай telegram, там"), since the line's punctuation was typed for it.
     std::uint16_t lettersEnd = 0;
+    // Whether its letters, as typed, are one run with no sign between them
+    // and at most one capital: a word its letters alone can decide, unlike
+    // a date ("пн-пт") or an acronym.
+    bool oneRun = false;
 };
 
 // Analyses `word` (no whitespace in it) in `encoding`.
