@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/CommandLine.h"
 #include "layout/ConvertLayout.h"
 
 namespace selection {
@@ -24,10 +25,7 @@ struct Options {
     bool version = false;
 };
 
-struct ParseResult {
-    Options options;
-    std::string error;  // why the command line is wrong, without the program's name; empty when valid
-};
+using ParseResult = cli::ParsedCommandLine<Options>;
 
 // Parses the arguments that follow the program's name, with getopt_long.
 // Uses getopt's global state, so one parse at a time.

@@ -12,6 +12,14 @@
 
 namespace cli {
 
+// What a program's option parser returns: the options, or why the command
+// line is wrong (without the program's name; empty when it is valid).
+template <typename Options>
+struct ParsedCommandLine {
+    Options options;
+    std::string error;
+};
+
 // Called for each option found, with its letter and its argument (null if
 // none); returns why the option is wrong, or an empty string.
 using OptionHandler = std::function<std::string(int letter, const char* argument)>;

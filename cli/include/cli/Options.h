@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/CommandLine.h"
 #include "layout/ConvertLayout.h"
 
 namespace cli {
@@ -23,10 +24,7 @@ struct Options {
     std::vector<std::string> files;  // in order; "-" is standard input; none means standard input
 };
 
-struct ParseResult {
-    Options options;
-    std::string error;  // why the command line is wrong, without the program's name; empty when valid
-};
+using ParseResult = ParsedCommandLine<Options>;
 
 // Parses the arguments that follow the program's name, with getopt_long:
 // options and FILEs may be mixed, and "--" ends the options. Uses getopt's
