@@ -11,6 +11,7 @@
 #include "layout/AutoLayout.h"
 #include "layout/ConvertLayout.h"
 #include "test_encodings.h"
+#include "test_streaming.h"
 
 using layout::AutoChoice;
 using layout::AutoConvertLayout;
@@ -116,15 +117,7 @@ using test_encodings::To1251;
 
 std::string InPieces(const std::string& text, TextEncoding enc, const std::vector<std::size_t>& cuts) {
     AutoLayoutConverter converter(enc);
-    std::string out;
-    std::size_t at = 0;
-    for (std::size_t cut : cuts) {
-        converter.Append(std::string_view(text).substr(at, cut - at), out);
-        at = cut;
-    }
-    converter.Append(std::string_view(text).substr(at), out);
-    converter.Finish(out);
-    return out;
+    return test_streaming::FeedInPieces(converter, text, cuts);
 }
 
 std::string Repeat(const std::string& unit, std::size_t times) {

@@ -17,6 +17,7 @@
 #include "layout/LayoutTable.h"
 #include "layout/Kernels.h"
 #include "test_encodings.h"
+#include "test_streaming.h"
 
 namespace {
 
@@ -166,16 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Kernels, ConvertLayoutLongText,
 std::string InPieces(const std::string& text, ConversionDirection dir, TextEncoding enc,
                      const std::vector<std::size_t>& cuts) {
     layout::LayoutConverter converter(dir, enc);
-    std::string out;
-    std::size_t from = 0;
-    for (std::size_t k = 0; k <= cuts.size(); ++k) {
-        const std::size_t to = k < cuts.size() ? cuts[k] : text.size();
-        const std::string piece = text.substr(from, to - from);
-        converter.Append(piece, out);
-        from = to;
-    }
-    converter.Finish(out);
-    return out;
+    return test_streaming::FeedInPieces(converter, text, cuts);
 }
 
 TEST_P(ConvertLayoutLongText, LengthsAroundBlockEdges) {

@@ -12,6 +12,7 @@
 #include "layout/ConvertLayout.h"
 #include "layout/LayoutTable.h"
 #include "test_encodings.h"
+#include "test_streaming.h"
 
 using layout::ConversionDirection;
 using layout::ConvertLayout;
@@ -255,15 +256,7 @@ std::string RandomText(std::mt19937& rng, std::size_t length) {
 std::string ConvertInPieces(const std::string& text, ConversionDirection dir, TextEncoding enc,
                             const std::vector<std::size_t>& cuts) {
     layout::LayoutConverter converter(dir, enc);
-    std::string out;
-    std::size_t from = 0;
-    for (std::size_t cut : cuts) {
-        converter.Append(std::string_view(text).substr(from, cut - from), out);
-        from = cut;
-    }
-    converter.Append(std::string_view(text).substr(from), out);
-    converter.Finish(out);
-    return out;
+    return test_streaming::FeedInPieces(converter, text, cuts);
 }
 
 }  // namespace
