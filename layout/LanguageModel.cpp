@@ -1,5 +1,6 @@
 #include "LanguageModel.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -164,7 +165,8 @@ private:
                 c = x;
             }
         }
-        info.cost = ngrams + (wordClass == 1 ? d_.vocabularyCost : d_.unknownCost);
+        info.cost = wordClass == 1 ? std::min(ngrams + d_.vocabularyCost, d_.vocabularyFlatCost)
+                                   : ngrams + d_.unknownCost;
         return info;
     }
 

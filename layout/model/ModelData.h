@@ -26,10 +26,13 @@ struct LanguageData {
     std::size_t records;
     // A word's output: its class in bits 0-5, kNameWord and kAbbreviation
     // above. Class 1 is a word of the dictionary seen too seldom to have a
-    // count: it costs its n-grams plus vocabularyCost. Classes 2-63 cost
-    // classCosts[class]. Any other string costs its n-grams plus unknownCost.
+    // count: it costs its n-grams plus vocabularyCost, or vocabularyFlatCost
+    // when that is less (a name or brand of odd spelling is still a word).
+    // Classes 2-63 cost classCosts[class]. Any other string costs its
+    // n-grams plus unknownCost.
     const unsigned short* classCosts;
     int vocabularyCost;
+    int vocabularyFlatCost;
     int unknownCost;
     const unsigned char* lead;    // [128] of a character before the letters;
     const unsigned char* trail;   // [0] of none, [1] of any non-ASCII character

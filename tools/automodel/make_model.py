@@ -22,9 +22,9 @@ Each language gets
   * character n-grams of order ORDER over its letters with a word-boundary
     mark, trained on the word types with interpolated Kneser-Ney smoothing,
     as costs (-ln p in steps of 1/8 nat) in one dense table;
-  * the cost of each class of listed word, and of an unlisted word on top of
-    its n-gram cost, once for a word of the vocabulary and once for any other
-    string of letters;
+  * the cost of each class of listed word; of an unlisted word of the
+    vocabulary, the lesser of its n-gram cost plus a constant and a flat
+    cost; of any other string of letters, its n-gram cost plus a constant;
   * the cost of each punctuation character before and after the letters of a
     word, and of a word with none.
 
@@ -244,13 +244,19 @@ def build(lang, without):
     # n-gram model (renormalised over it) and over all other strings the same way.
     in_vocab = sum(math.exp(-chars.cost(symbols(w)) / STEP) for w in vocab) if vocab else 0.0
     in_vocab = min(max(in_vocab, 1e-6), 1 - 1e-6)
-    vocab_offset = -math.log(oov * known / in_vocab) if vocab else 0.0
+    # A vocabulary word is drawn half the time by the shape of its letters
+    # (the 4-grams, renormalised over the vocabulary), half the time
+    # uniformly, so that a dictionary word of odd spelling (a name, a brand)
+    # still costs less than a string of no language.
+    vocab_offset = -math.log(oov * known * 0.5 / in_vocab) if vocab else 0.0
+    vocab_flat = -math.log(oov * known * 0.5 / len(vocab)) if vocab else 0.0
     unknown_offset = -math.log(oov * ((1 - known) if vocab else 1.0) / (1 - in_vocab if vocab else 1.0))
 
     listed_cost = {}
     for w, k in listed.items():
         ng = chars.cost(symbols(w)) / STEP
-        p = k / total + math.exp(-ng - (vocab_offset if w in vocab else unknown_offset))
+        rest_p = math.exp(-ng - vocab_offset) + math.exp(-vocab_flat) if w in vocab else math.exp(-ng - unknown_offset)
+        p = k / total + rest_p
         listed_cost[w] = -math.log(p)
     lo = min(listed_cost.values()) if listed_cost else 0.0
     hi = max(listed_cost.values()) if listed_cost else 1.0
@@ -263,7 +269,7 @@ def build(lang, without):
     vocab_units = quant(vocab_offset)
     for w, c in listed_cost.items():
         cls = 2 + int(round((c - lo) / step))
-        if w in vocab and class_cost[cls] >= chars.cost(symbols(w)) + vocab_units:
+        if w in vocab and class_cost[cls] >= min(chars.cost(symbols(w)) + vocab_units, quant(vocab_flat)):
             continue  # no cheaper than as a vocabulary word
         entries[w] = cls | vocab.get(w, 0)
     builder = dawg.Builder()
@@ -291,7 +297,8 @@ def build(lang, without):
                 len(types), total, len(listed), 100 * covered / total, len(entries), len(automaton) // 8 - 1)
     return {
         "ngrams": table, "width": width, "automaton": automaton, "classCosts": class_cost,
-        "vocabOffset": quant(vocab_offset) if vocab else 0, "unknownOffset": quant(unknown_offset),
+        "vocabOffset": quant(vocab_offset) if vocab else 0, "vocabFlat": quant(vocab_flat),
+        "unknownOffset": quant(unknown_offset),
         "lead": edge_costs(lead), "trail": edge_costs(trail), "stats": stats,
     }
 
@@ -338,9 +345,9 @@ def emit(models, sources):
     out.append("")
     for lang, m in models.items():
         name = "English" if lang == "en" else "Russian"
-        out.append("const LanguageData k%sData{%d, k%sNgrams, k%sAutomaton, %d, k%sClassCosts, %d, %d,"
+        out.append("const LanguageData k%sData{%d, k%sNgrams, k%sAutomaton, %d, k%sClassCosts, %d, %d, %d,"
                    % (name, m["width"], name, name, len(m["automaton"]) // 8, name, m["vocabOffset"],
-                      m["unknownOffset"]))
+                      m["vocabFlat"], m["unknownOffset"]))
         out.append("                            k%sLead, k%sTrail};" % (name, name))
     out += ["", "}  // namespace layout::detail", ""]
     return "\n".join(out)
