@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "layout/AutoLayout.h"
 #include "model/ModelData.h"
@@ -92,20 +93,36 @@ private:
     }
 
     // A run of letters as one word. Text repeats its words, and a word's
-    // readings share their runs of letters, so the answers for short runs
-    // are kept in a small table of this thread's, keyed by the run itself.
+    // readings share their runs of letters, so the answers for runs of up to
+    // kCachedLength letters are kept in a table of this thread's, keyed by
+    // the run itself. The table holds the vocabulary of a long text (tens of
+    // thousands of runs each way): a look-up there is one cache line, a
+    // computed run is a walk of the automaton and a load of n-grams per
+    // letter, each likely a miss. It is allocated at a thread's first word,
+    // so that threads that never ask pay nothing.
     WordInfo Run(const unsigned char* s, std::size_t n) const {
         if (n > kCachedLength) return Compute(s, n);
-        std::uint64_t key = n;  // 6 bits a symbol above the length
-        for (std::size_t i = 0; i < n; ++i) key |= std::uint64_t{s[i]} << (4 + 6 * i);
-        thread_local std::array<CacheEntry, 2 * kCacheSize> cache{};  // both languages
-        CacheEntry& e = cache[(lang_ == Language::English ? 0 : kCacheSize) +
-                              ((key * 0x9E3779B97F4A7C15ull) >> (64 - kCacheBits))];
-        if (e.key != key) {
-            e.key = key;
-            e.info = Compute(s, n);
+        // 6 bits a symbol + 1, ten symbols a word of the key: a run's key is
+        // never all zeros, which marks an empty entry, and holds its length.
+        std::uint64_t key[2] = {0, 0};
+        for (std::size_t i = 0; i < n; ++i) key[i / 10] |= std::uint64_t{s[i] + 1u} << (6 * (i % 10));
+        thread_local std::unique_ptr<CacheEntry[]> cache;
+        if (!cache) cache = std::make_unique<CacheEntry[]>(2 * kCacheSize);  // both languages
+        const std::uint64_t h = (key[0] ^ (key[1] * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull;
+        CacheEntry& e = cache[(lang_ == Language::English ? 0 : kCacheSize) + (h >> (64 - kCacheBits))];
+        if (e.key[0] != key[0] || e.key[1] != key[1]) {
+            e.key[0] = key[0];
+            e.key[1] = key[1];
+            const WordInfo info = Compute(s, n);
+            e.cost = info.cost;
+            e.flags = static_cast<unsigned char>(info.known | info.name << 1 | info.abbreviation << 2);
         }
-        return e.info;
+        WordInfo info;
+        info.known = (e.flags & 1) != 0;
+        info.name = (e.flags & 2) != 0;
+        info.abbreviation = (e.flags & 4) != 0;
+        info.cost = e.cost;
+        return info;
     }
 
     // The vocabulary's verdict, then, when the word has no cost of its own,
@@ -180,11 +197,12 @@ private:
     }
 
     struct CacheEntry {
-        std::uint64_t key = 0;  // 0: empty (no run is empty)
-        WordInfo info;
+        std::uint64_t key[2] = {0, 0};  // all zeros: empty (no run is empty)
+        int cost = 0;
+        unsigned char flags = 0;  // known, name, abbreviation
     };
-    static constexpr std::size_t kCachedLength = 10;
-    static constexpr int kCacheBits = 12;
+    static constexpr std::size_t kCachedLength = 20;
+    static constexpr int kCacheBits = 16;
     static constexpr std::size_t kCacheSize = std::size_t{1} << kCacheBits;
 
     static constexpr std::uint64_t kLabelBits = (std::uint64_t{1} << 34) - 1;
