@@ -33,31 +33,32 @@ public:
     // both readings of the word share (`same`: digits, hyphens, brackets)
     // cost nothing, so that only what the layouts change is weighed.
     int ReadingCost(const char32_t* cps, const bool* same, std::size_t n, int separatorCost) const {
-        std::array<signed char, kAutoMaxWordBytes> sym;  // filled before use
-        std::size_t first = n, last = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            sym[i] = static_cast<signed char>(Symbol(cps[i]));
-            if (sym[i] >= 0) {
-                if (first == n) first = i;
-                last = i;
-            }
-        }
+        std::size_t first = 0;
+        while (first < n && Symbol(cps[first]) < 0) ++first;
         if (first == n)  // punctuation only, such as "..." typed as "ююю"
             return kPunctuationWord + EdgeCost(d_.trail, cps, same, n);
-        if (lang_ == Language::English) {  // an apostrophe between letters belongs to the word
-            for (std::size_t i = first + 1; i < last; ++i)
-                if ((cps[i] == '\'' || cps[i] == U'\u2019') && sym[i - 1] >= 0 && sym[i + 1] >= 0)
-                    sym[i] = kApostrophe;
-        }
+        std::size_t last = n - 1;
+        while (Symbol(cps[last]) < 0) --last;
         int cost = EdgeCost(d_.lead, cps, same, first) +
                    EdgeCost(d_.trail, cps + last + 1, same + last + 1, n - last - 1);
         std::array<unsigned char, kAutoMaxWordBytes> run;
         for (std::size_t i = first; i <= last;) {
+            // A run starts at a letter; it ends before a character that is no
+            // letter, unless that is an English apostrophe between letters
+            // ("don't"): the one before is in the run, and the one after
+            // exists since the last character is a letter.
             std::size_t len = 0;
-            while (i <= last && sym[i] >= 0) run[len++] = static_cast<unsigned char>(sym[i++]);
+            for (; i <= last; ++i) {
+                int sym = Symbol(cps[i]);
+                if (sym < 0) {
+                    if (!IsApostrophe(cps[i]) || Symbol(cps[i + 1]) < 0) break;
+                    sym = kApostrophe;
+                }
+                run[len++] = static_cast<unsigned char>(sym);
+            }
             cost += Run(run.data(), len).cost;
             bool differs = false;
-            for (; i <= last && sym[i] < 0; ++i) differs = differs || !same[i];
+            for (; i <= last && Symbol(cps[i]) < 0; ++i) differs = differs || !same[i];
             if (differs) cost += separatorCost;
         }
         return cost;
@@ -68,7 +69,7 @@ public:
         if (n == 0 || n > run.size()) return {};
         for (std::size_t i = 0; i < n; ++i) {
             int s = Symbol(cps[i]);
-            if (s < 0 && lang_ == Language::English && (cps[i] == '\'' || cps[i] == U'\u2019') && i > 0 && i + 1 < n)
+            if (s < 0 && IsApostrophe(cps[i]) && i > 0 && i + 1 < n)
                 s = kApostrophe;
             if (s < 0) return {};
             run[i] = static_cast<unsigned char>(s);
@@ -79,6 +80,9 @@ public:
 private:
     static constexpr int kPunctuationWord = 6 * kCostUnits;
     static constexpr signed char kApostrophe = 26;
+
+    // An apostrophe, which belongs to an English word between its letters.
+    bool IsApostrophe(char32_t c) const { return lang_ == Language::English && (c == '\'' || c == U'\u2019'); }
 
     // Cost of the characters before or after the letters; [0] of none.
     static int EdgeCost(const unsigned char* table, const char32_t* cps, const bool* same, std::size_t n) {
@@ -102,27 +106,23 @@ private:
     // so that threads that never ask pay nothing.
     WordInfo Run(const unsigned char* s, std::size_t n) const {
         if (n > kCachedLength) return Compute(s, n);
-        // 6 bits a symbol + 1, ten symbols a word of the key: a run's key is
-        // never all zeros, which marks an empty entry, and holds its length.
-        std::uint64_t key[2] = {0, 0};
-        for (std::size_t i = 0; i < n; ++i) key[i / 10] |= std::uint64_t{s[i] + 1u} << (6 * (i % 10));
+        // Ten symbols a word of the key, 6 bits each, as symbol + 1: a key
+        // has no zero digit, so its value tells its length, and all zeros
+        // marks an empty entry.
+        std::uint64_t key0 = 0, key1 = 0;
+        const std::size_t head = std::min<std::size_t>(n, 10);
+        for (std::size_t i = 0; i < head; ++i) key0 = key0 << 6 | (s[i] + 1u);
+        for (std::size_t i = head; i < n; ++i) key1 = key1 << 6 | (s[i] + 1u);
         thread_local std::unique_ptr<CacheEntry[]> cache;
         if (!cache) cache = std::make_unique<CacheEntry[]>(2 * kCacheSize);  // both languages
-        const std::uint64_t h = (key[0] ^ (key[1] * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull;
+        const std::uint64_t h = (key0 ^ (key1 * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull;
         CacheEntry& e = cache[(lang_ == Language::English ? 0 : kCacheSize) + (h >> (64 - kCacheBits))];
-        if (e.key[0] != key[0] || e.key[1] != key[1]) {
-            e.key[0] = key[0];
-            e.key[1] = key[1];
-            const WordInfo info = Compute(s, n);
-            e.cost = info.cost;
-            e.flags = static_cast<unsigned char>(info.known | info.name << 1 | info.abbreviation << 2);
+        if (e.key[0] != key0 || e.key[1] != key1) {
+            e.key[0] = key0;
+            e.key[1] = key1;
+            e.info = Compute(s, n);
         }
-        WordInfo info;
-        info.known = (e.flags & 1) != 0;
-        info.name = (e.flags & 2) != 0;
-        info.abbreviation = (e.flags & 4) != 0;
-        info.cost = e.cost;
-        return info;
+        return e.info;
     }
 
     // The vocabulary's verdict, then, when the word has no cost of its own,
@@ -198,8 +198,7 @@ private:
 
     struct CacheEntry {
         std::uint64_t key[2] = {0, 0};  // all zeros: empty (no run is empty)
-        int cost = 0;
-        unsigned char flags = 0;  // known, name, abbreviation
+        WordInfo info;
     };
     static constexpr std::size_t kCachedLength = 20;
     static constexpr int kCacheBits = 16;
