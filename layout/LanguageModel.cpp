@@ -100,7 +100,7 @@ private:
     // readings share their runs of letters, so the answers for runs of up to
     // kCachedLength letters are kept in a table of this thread's, keyed by
     // the run itself. The table holds the vocabulary of a long text (tens of
-    // thousands of runs each way): a look-up there is one cache line, a
+    // thousands of runs each way): a look-up there reads one entry, a
     // computed run is a walk of the automaton and a load of n-grams per
     // letter, each likely a miss. It is allocated at a thread's first word,
     // so that threads that never ask pay nothing.
