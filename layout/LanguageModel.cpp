@@ -99,30 +99,42 @@ private:
     // A run of letters as one word. Text repeats its words, and a word's
     // readings share their runs of letters, so the answers for runs of up to
     // kCachedLength letters are kept in a table of this thread's, keyed by
-    // the run itself. The table holds the vocabulary of a long text (tens of
-    // thousands of runs each way): a look-up there reads one entry, a
-    // computed run is a walk of the automaton and a load of n-grams per
-    // letter, each likely a miss. It is allocated at a thread's first word,
-    // so that threads that never ask pay nothing.
+    // the run itself: 32,768 runs a language, two a bucket, a bucket in one
+    // cache line, 1 MiB in all, so that it holds the vocabulary of a long
+    // text and mostly stays in the processor's second-level cache. A look-up
+    // there reads one line; a computed run is a walk of the automaton and a
+    // load of n-grams a letter, each likely a miss. It is allocated at a
+    // thread's first word, so that threads that never ask pay nothing.
     WordInfo Run(const unsigned char* s, std::size_t n) const {
         if (n > kCachedLength) return Compute(s, n);
-        // Ten symbols a word of the key, 6 bits each, as symbol + 1: a key
-        // has no zero digit, so its value tells its length, and all zeros
-        // marks an empty entry.
-        std::uint64_t key0 = 0, key1 = 0;
+        // The first ten symbols in `key`, the rest in `tail`, 6 bits each, as
+        // symbol + 1: a key has no zero digit, so its value tells its
+        // length, and a zero key marks an empty entry.
+        std::uint64_t key = 0, tail = 0;
         const std::size_t head = std::min<std::size_t>(n, 10);
-        for (std::size_t i = 0; i < head; ++i) key0 = key0 << 6 | (s[i] + 1u);
-        for (std::size_t i = head; i < n; ++i) key1 = key1 << 6 | (s[i] + 1u);
-        thread_local std::unique_ptr<CacheEntry[]> cache;
-        if (!cache) cache = std::make_unique<CacheEntry[]>(2 * kCacheSize);  // both languages
-        const std::uint64_t h = (key0 ^ (key1 * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull;
-        CacheEntry& e = cache[(lang_ == Language::English ? 0 : kCacheSize) + (h >> (64 - kCacheBits))];
-        if (e.key[0] != key0 || e.key[1] != key1) {
-            e.key[0] = key0;
-            e.key[1] = key1;
-            e.info = Compute(s, n);
+        for (std::size_t i = 0; i < head; ++i) key = key << 6 | (s[i] + 1u);
+        for (std::size_t i = head; i < n; ++i) tail = tail << 6 | (s[i] + 1u);
+        thread_local std::unique_ptr<Bucket[]> cache;
+        if (!cache) cache = std::make_unique<Bucket[]>(2 * kBuckets);  // both languages
+        const std::uint64_t h = (key ^ (tail * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull;
+        Bucket& bucket = cache[(lang_ == Language::English ? 0 : kBuckets) + (h >> (64 - kBucketBits))];
+        for (const CacheEntry& e : bucket.entries)
+            if (e.key == key && (e.rest & kTailBits) == tail) {
+                WordInfo info;
+                info.known = (e.rest >> 42 & 1) != 0;
+                info.name = (e.rest >> 43 & 1) != 0;
+                info.abbreviation = (e.rest >> 44 & 1) != 0;
+                info.cost = static_cast<int>(e.rest >> 45);
+                return info;
+            }
+        const WordInfo info = Compute(s, n);
+        if (info.cost >= 0 && info.cost < (1 << 19)) {  // the newest first, the older one kept
+            bucket.entries[1] = bucket.entries[0];
+            bucket.entries[0] = {key, tail | std::uint64_t{info.known} << 42 | std::uint64_t{info.name} << 43 |
+                                          std::uint64_t{info.abbreviation} << 44 |
+                                          static_cast<std::uint64_t>(info.cost) << 45};
         }
-        return e.info;
+        return info;
     }
 
     // The vocabulary's verdict, then, when the word has no cost of its own,
@@ -197,12 +209,17 @@ private:
     }
 
     struct CacheEntry {
-        std::uint64_t key[2] = {0, 0};  // all zeros: empty (no run is empty)
-        WordInfo info;
+        std::uint64_t key = 0;   // 0: empty (no run is empty)
+        std::uint64_t rest = 0;  // bits 0-41 the tail, 42-44 known, name, abbreviation, 45-63 the cost
     };
-    static constexpr std::size_t kCachedLength = 20;
-    static constexpr int kCacheBits = 16;
-    static constexpr std::size_t kCacheSize = std::size_t{1} << kCacheBits;
+    // Two entries a bucket, a bucket within one cache line.
+    struct alignas(32) Bucket {
+        CacheEntry entries[2];
+    };
+    static constexpr std::size_t kCachedLength = 17;
+    static constexpr std::uint64_t kTailBits = (std::uint64_t{1} << 42) - 1;
+    static constexpr int kBucketBits = 14;
+    static constexpr std::size_t kBuckets = std::size_t{1} << kBucketBits;
 
     static constexpr std::uint64_t kLabelBits = (std::uint64_t{1} << 34) - 1;
     static constexpr std::uint64_t kFirstArcBits = (std::uint64_t{1} << 22) - 1;

@@ -84,22 +84,27 @@ TEST(LanguageModel, RanksCommonBelowRareBelowImpossible) {
 
 TEST(LanguageModel, SameAnswersWhateverWasAskedBeforeAndOnAnyThread) {
     // More distinct words than the model's table of recent answers holds
-    // (65,536 a language), asked twice on this thread and once on another.
+    // (32,768 a language), short ones and ones that share their first ten
+    // letters, asked twice on this thread and once on another in the
+    // reverse order, so that each is asked after different others.
     std::vector<std::u32string> words;
     for (char32_t a = U'а'; a <= U'я'; ++a)
         for (char32_t b = U'а'; b <= U'я'; ++b)
             for (char32_t c = U'а'; c <= U'я'; c += 2)
-                for (const char32_t* stem : {U"пере", U"сказ", U"к", U"в", U"о"})
+                for (const char32_t* stem : {U"пере", U"сказ", U"к", U"в", U"о", U"перезвони"})
                     words.push_back(std::u32string(stem) + a + b + c + U"ть");
-    auto costs = [&] {
-        std::vector<int> out;
-        for (const auto& w : words) out.push_back(Look(Language::Russian, w).cost);
+    auto costs = [&](bool reverse) {
+        std::vector<int> out(words.size());
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            const std::size_t at = reverse ? words.size() - 1 - i : i;
+            out[at] = Look(Language::Russian, words[at]).cost;
+        }
         return out;
     };
-    const std::vector<int> first = costs();
-    EXPECT_EQ(costs(), first);
+    const std::vector<int> first = costs(false);
+    EXPECT_EQ(costs(false), first);
     std::vector<int> other;
-    std::thread([&] { other = costs(); }).join();
+    std::thread([&] { other = costs(true); }).join();
     EXPECT_EQ(other, first);
 }
 
