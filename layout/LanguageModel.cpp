@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "layout/AutoLayout.h"
 #include "model/ModelData.h"
@@ -32,31 +33,32 @@ public:
     // both readings of the word share (`same`: digits, hyphens, brackets)
     // cost nothing, so that only what the layouts change is weighed.
     int ReadingCost(const char32_t* cps, const bool* same, std::size_t n, int separatorCost) const {
-        std::array<signed char, kAutoMaxWordBytes> sym;  // filled before use
-        std::size_t first = n, last = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            sym[i] = static_cast<signed char>(Symbol(cps[i]));
-            if (sym[i] >= 0) {
-                if (first == n) first = i;
-                last = i;
-            }
-        }
+        std::size_t first = 0;
+        while (first < n && Symbol(cps[first]) < 0) ++first;
         if (first == n)  // punctuation only, such as "..." typed as "ююю"
             return kPunctuationWord + EdgeCost(d_.trail, cps, same, n);
-        if (lang_ == Language::English) {  // an apostrophe between letters belongs to the word
-            for (std::size_t i = first + 1; i < last; ++i)
-                if ((cps[i] == '\'' || cps[i] == U'\u2019') && sym[i - 1] >= 0 && sym[i + 1] >= 0)
-                    sym[i] = kApostrophe;
-        }
+        std::size_t last = n - 1;
+        while (Symbol(cps[last]) < 0) --last;
         int cost = EdgeCost(d_.lead, cps, same, first) +
                    EdgeCost(d_.trail, cps + last + 1, same + last + 1, n - last - 1);
         std::array<unsigned char, kAutoMaxWordBytes> run;
         for (std::size_t i = first; i <= last;) {
+            // A run starts at a letter; it ends before a character that is no
+            // letter, unless that is an English apostrophe between letters
+            // ("don't"): the one before is in the run, and the one after
+            // exists since the last character is a letter.
             std::size_t len = 0;
-            while (i <= last && sym[i] >= 0) run[len++] = static_cast<unsigned char>(sym[i++]);
+            for (; i <= last; ++i) {
+                int sym = Symbol(cps[i]);
+                if (sym < 0) {
+                    if (!IsApostrophe(cps[i]) || Symbol(cps[i + 1]) < 0) break;
+                    sym = kApostrophe;
+                }
+                run[len++] = static_cast<unsigned char>(sym);
+            }
             cost += Run(run.data(), len).cost;
             bool differs = false;
-            for (; i <= last && sym[i] < 0; ++i) differs = differs || !same[i];
+            for (; i <= last && Symbol(cps[i]) < 0; ++i) differs = differs || !same[i];
             if (differs) cost += separatorCost;
         }
         return cost;
@@ -67,7 +69,7 @@ public:
         if (n == 0 || n > run.size()) return {};
         for (std::size_t i = 0; i < n; ++i) {
             int s = Symbol(cps[i]);
-            if (s < 0 && lang_ == Language::English && (cps[i] == '\'' || cps[i] == U'\u2019') && i > 0 && i + 1 < n)
+            if (s < 0 && IsApostrophe(cps[i]) && i > 0 && i + 1 < n)
                 s = kApostrophe;
             if (s < 0) return {};
             run[i] = static_cast<unsigned char>(s);
@@ -78,6 +80,9 @@ public:
 private:
     static constexpr int kPunctuationWord = 6 * kCostUnits;
     static constexpr signed char kApostrophe = 26;
+
+    // An apostrophe, which belongs to an English word between its letters.
+    bool IsApostrophe(char32_t c) const { return lang_ == Language::English && (c == '\'' || c == U'\u2019'); }
 
     // Cost of the characters before or after the letters; [0] of none.
     static int EdgeCost(const unsigned char* table, const char32_t* cps, const bool* same, std::size_t n) {
@@ -92,20 +97,44 @@ private:
     }
 
     // A run of letters as one word. Text repeats its words, and a word's
-    // readings share their runs of letters, so the answers for short runs
-    // are kept in a small table of this thread's, keyed by the run itself.
+    // readings share their runs of letters, so the answers for runs of up to
+    // kCachedLength letters are kept in a table of this thread's, keyed by
+    // the run itself: 32,768 runs a language, two a bucket, a bucket in one
+    // cache line, 1 MiB in all, so that it holds the vocabulary of a long
+    // text and mostly stays in the processor's second-level cache. A look-up
+    // there reads one line; a computed run is a walk of the automaton and a
+    // load of n-grams a letter, each likely a miss. It is allocated at a
+    // thread's first word, so that threads that never ask pay nothing.
     WordInfo Run(const unsigned char* s, std::size_t n) const {
         if (n > kCachedLength) return Compute(s, n);
-        std::uint64_t key = n;  // 6 bits a symbol above the length
-        for (std::size_t i = 0; i < n; ++i) key |= std::uint64_t{s[i]} << (4 + 6 * i);
-        thread_local std::array<CacheEntry, 2 * kCacheSize> cache{};  // both languages
-        CacheEntry& e = cache[(lang_ == Language::English ? 0 : kCacheSize) +
-                              ((key * 0x9E3779B97F4A7C15ull) >> (64 - kCacheBits))];
-        if (e.key != key) {
-            e.key = key;
-            e.info = Compute(s, n);
+        // The first ten symbols in `key`, the rest in `tail`, 6 bits each, as
+        // symbol + 1: a key has no zero digit, so its value tells its
+        // length, and a zero key marks an empty entry.
+        std::uint64_t key = 0, tail = 0;
+        const std::size_t head = std::min<std::size_t>(n, 10);
+        for (std::size_t i = 0; i < head; ++i) key = key << 6 | (s[i] + 1u);
+        for (std::size_t i = head; i < n; ++i) tail = tail << 6 | (s[i] + 1u);
+        thread_local std::unique_ptr<Bucket[]> cache;
+        if (!cache) cache = std::make_unique<Bucket[]>(2 * kBuckets);  // both languages
+        const std::uint64_t h = (key ^ (tail * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull;
+        Bucket& bucket = cache[(lang_ == Language::English ? 0 : kBuckets) + (h >> (64 - kBucketBits))];
+        for (const CacheEntry& e : bucket.entries)
+            if (e.key == key && (e.rest & kTailBits) == tail) {
+                WordInfo info;
+                info.known = (e.rest >> 42 & 1) != 0;
+                info.name = (e.rest >> 43 & 1) != 0;
+                info.abbreviation = (e.rest >> 44 & 1) != 0;
+                info.cost = static_cast<int>(e.rest >> 45);
+                return info;
+            }
+        const WordInfo info = Compute(s, n);
+        if (info.cost >= 0 && info.cost < (1 << 19)) {  // the newest first, the older one kept
+            bucket.entries[1] = bucket.entries[0];
+            bucket.entries[0] = {key, tail | std::uint64_t{info.known} << 42 | std::uint64_t{info.name} << 43 |
+                                          std::uint64_t{info.abbreviation} << 44 |
+                                          static_cast<std::uint64_t>(info.cost) << 45};
         }
-        return e.info;
+        return info;
     }
 
     // The vocabulary's verdict, then, when the word has no cost of its own,
@@ -180,12 +209,17 @@ private:
     }
 
     struct CacheEntry {
-        std::uint64_t key = 0;  // 0: empty (no run is empty)
-        WordInfo info;
+        std::uint64_t key = 0;   // 0: empty (no run is empty)
+        std::uint64_t rest = 0;  // bits 0-41 the tail, 42-44 known, name, abbreviation, 45-63 the cost
     };
-    static constexpr std::size_t kCachedLength = 10;
-    static constexpr int kCacheBits = 12;
-    static constexpr std::size_t kCacheSize = std::size_t{1} << kCacheBits;
+    // Two entries a bucket, a bucket within one cache line.
+    struct alignas(32) Bucket {
+        CacheEntry entries[2];
+    };
+    static constexpr std::size_t kCachedLength = 17;
+    static constexpr std::uint64_t kTailBits = (std::uint64_t{1} << 42) - 1;
+    static constexpr int kBucketBits = 14;
+    static constexpr std::size_t kBuckets = std::size_t{1} << kBucketBits;
 
     static constexpr std::uint64_t kLabelBits = (std::uint64_t{1} << 34) - 1;
     static constexpr std::uint64_t kFirstArcBits = (std::uint64_t{1} << 22) - 1;

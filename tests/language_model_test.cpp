@@ -30,11 +30,13 @@ const Known kWords[] = {
     {Language::Russian, U"ПриВЕТ", true, false, false},
     {Language::Russian, U"перезвоню", true, false, false},
     {Language::Russian, U"перезвонившими", true, false, false},
+    {Language::Russian, U"перезвонившимю", false, false, false},  // differs past the 10th letter only
     {Language::Russian, U"ещё", true, false, false},
     {Language::Russian, U"еще", true, false, false},
     {Language::English, U"hello", true, false, false},
     {Language::English, U"don't", true, false, false},
     {Language::English, U"unsubscribing", true, false, false},
+    {Language::English, U"unsubscribinq", false, false, false},
     // Names and abbreviations as the dictionaries spell them.
     {Language::Russian, U"москва", true, true, false},
     {Language::English, U"london", true, true, false},
@@ -81,21 +83,28 @@ TEST(LanguageModel, RanksCommonBelowRareBelowImpossible) {
 }
 
 TEST(LanguageModel, SameAnswersWhateverWasAskedBeforeAndOnAnyThread) {
-    // Enough distinct words to go round the model's table of recent answers
-    // several times, asked twice on this thread and once on another.
+    // More distinct words than the model's table of recent answers holds
+    // (32,768 a language), short ones and ones that share their first ten
+    // letters, asked twice on this thread and once on another in the
+    // reverse order, so that each is asked after different others.
     std::vector<std::u32string> words;
     for (char32_t a = U'а'; a <= U'я'; ++a)
-        for (char32_t b = U'а'; b <= U'я'; b += 3)
-            for (const char32_t* stem : {U"пере", U"сказ", U"к"}) words.push_back(std::u32string(stem) + a + b + U"ть");
-    auto costs = [&] {
-        std::vector<int> out;
-        for (const auto& w : words) out.push_back(Look(Language::Russian, w).cost);
+        for (char32_t b = U'а'; b <= U'я'; ++b)
+            for (char32_t c = U'а'; c <= U'я'; c += 2)
+                for (const char32_t* stem : {U"пере", U"сказ", U"к", U"в", U"о", U"перезвони"})
+                    words.push_back(std::u32string(stem) + a + b + c + U"ть");
+    auto costs = [&](bool reverse) {
+        std::vector<int> out(words.size());
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            const std::size_t at = reverse ? words.size() - 1 - i : i;
+            out[at] = Look(Language::Russian, words[at]).cost;
+        }
         return out;
     };
-    const std::vector<int> first = costs();
-    EXPECT_EQ(costs(), first);
+    const std::vector<int> first = costs(false);
+    EXPECT_EQ(costs(false), first);
     std::vector<int> other;
-    std::thread([&] { other = costs(); }).join();
+    std::thread([&] { other = costs(true); }).join();
     EXPECT_EQ(other, first);
 }
 
