@@ -4,5 +4,7 @@ include(GNUInstallDirs)
 
 if(TARGET tavrimo-fix)  # not in the fuzzing build
   install(TARGETS tavrimo-fix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${TAVRIMO_FIX_MAN} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  if(TAVRIMO_FIX_MAN)
+    install(FILES ${TAVRIMO_FIX_MAN} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
 endif()
