@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Tavrimo developers
 # The compiler and linker flags a Debian package is built with, from
 # dpkg-buildflags: optimisation, fortified libc calls, the stack protector,
 # full RELRO with BIND_NOW, and position-independent executables. They come

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Tavrimo developers
 # Where `cmake --install` puts tavrimo-fix and its manual page; the package
 # is made from the same rules.
 include(GNUInstallDirs)
