@@ -16,6 +16,7 @@ find_program(DPKG_BUILDFLAGS_EXECUTABLE dpkg-buildflags REQUIRED)
 set(ENV{DEB_BUILD_MAINT_OPTIONS} "hardening=+all")
 foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
   execute_process(COMMAND ${DPKG_BUILDFLAGS_EXECUTABLE} --get ${kind}
+                  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
                   OUTPUT_VARIABLE dpkg_${kind} OUTPUT_STRIP_TRAILING_WHITESPACE
                   COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
