@@ -25,17 +25,20 @@ copyright="2026 The Tavrimo developers"
 check=0
 if [[ ${1:-} == --check ]]; then check=1; shift; fi
 
-# The comment syntax a file takes, or nothing when it takes none of ours.
+# Sets kind to the comment syntax of the file whose first lines are in top,
+# or to nothing when it takes none of ours.
 syntax() {
-  local path=$1 name=${1##*/}
+  local name=${1##*/}
   name=${name%.in}  # a template has the syntax of what it makes
+  kind=
   case $name in
-    *.cpp | *.cc | *.h | *.hpp | *.rc) echo cpp ;;
-    CMakeLists.txt | *.cmake | *.sh | *.py | *.desktop) echo hash ;;
-    *.ui | *.xml | *.svg) echo xml ;;
+    *.cpp | *.cc | *.h | *.hpp | *.rc) kind=cpp ;;
+    CMakeLists.txt | *.cmake | *.sh | *.py | *.desktop | *.supp | .gitignore) kind=hash ;;
+    *.ui | *.xml | *.svg) kind=xml ;;
     *.*) ;;
-    *) if head -c 2 "$path" | grep -q '^#!'; then echo hash; fi ;;  # scripts without a suffix
+    *) [[ ${top[0]:-} == '#!'* ]] && kind=hash ;;  # scripts without a suffix
   esac
+  return 0
 }
 
 # The licence a file is under: AppStream metadata is CC0, as it declares.
@@ -45,10 +48,6 @@ license_of() {
     *) echo "$license" ;;
   esac
 }
-
-# A generated file says so on its first line.
-generated() { head -n 1 "$1" | grep -qi 'do not edit'; }
-has_lines() { head -n 10 "$1" | grep -q 'SPDX-License-Identifier:'; }
 
 # The file with the lines added, on standard output.
 with_lines() {
@@ -89,10 +88,13 @@ fi
 missing=()
 for path in "${files[@]}"; do
   [[ -f $path ]] || continue
-  kind=$(syntax "$path")
+  mapfile -t -n 10 top <"$path"
+  syntax "$path"
   [[ -n $kind ]] || continue
-  generated "$path" && continue
-  has_lines "$path" && continue
+  # A generated file says so on its first line; its generator is to write
+  # the lines.
+  [[ ${top[0]:-} =~ [Dd]o\ not\ edit ]] && continue
+  [[ ${top[*]} == *SPDX-License-Identifier:* ]] && continue
   if ((check)); then
     missing+=("$path")
   else
