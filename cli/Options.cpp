@@ -7,6 +7,7 @@
 #include <cctype>
 #include <string_view>
 
+#include "cli/Messages.h"
 #include "cli/Version.h"
 
 namespace cli {
@@ -55,23 +56,39 @@ char DirectionLetter(Mode mode) {
     return '?';
 }
 
+// The long option that getopt_long took `name` for: an exact match, or the
+// only option that `name` abbreviates. Null when there is none.
+const option* LongOptionNamed(std::string_view name) {
+    const option* found = nullptr;
+    for (const option& o : kLongOptions) {
+        if (o.name == nullptr) continue;
+        const std::string_view full = o.name;
+        if (full == name) return &o;
+        if (full.substr(0, name.size()) == name) found = found == nullptr ? &o : nullptr;
+    }
+    return found;
+}
+
 // getopt_long was told to keep quiet; this says what it found wrong, in the
-// words GNU tools use. For a long option, and for a missing argument, the
-// word at fault is the one just before optind.
+// words GNU tools use, with every piece of the command line quoted through
+// Printable and an abbreviated option named in full. For a long option, and
+// for a missing argument, the word at fault is the one just before optind.
 std::string DescribeBadOption(int result, char* const* argv) {
     const std::string_view word = argv[optind - 1];
     const bool is_long = word.substr(0, 2) == "--";
     const std::string_view name = is_long ? word.substr(2, word.find('=') - 2) : std::string_view{};
-    const char letter = static_cast<char>(optopt);
+    const option* known = is_long ? LongOptionNamed(name) : nullptr;
+    const std::string full = known != nullptr ? known->name : Printable(name);
+    const std::string letter = Printable(std::string(1, static_cast<char>(optopt)));
     if (result == ':') {
-        if (is_long) return "option '--" + std::string(name) + "' requires an argument";
-        return std::string("option requires an argument -- '") + letter + "'";
+        if (is_long) return "option '--" + full + "' requires an argument";
+        return "option requires an argument -- '" + letter + "'";
     }
     // Every long option has a letter; a known letter here means its long
     // form was given "=value" though it takes none.
-    if (optopt != 0 && std::string_view("clahV").find(letter) != std::string_view::npos)
-        return "option '--" + std::string(name) + "' doesn't allow an argument";
-    if (optopt != 0) return std::string("invalid option -- '") + letter + "'";
+    if (optopt != 0 && std::string_view("clahV").find(static_cast<char>(optopt)) != std::string_view::npos)
+        return "option '--" + full + "' doesn't allow an argument";
+    if (optopt != 0) return "invalid option -- '" + letter + "'";
     std::string candidates;
     int count = 0;
     for (const option& o : kLongOptions) {
@@ -80,8 +97,8 @@ std::string DescribeBadOption(int result, char* const* argv) {
             ++count;
         }
     }
-    if (count > 1) return "option '--" + std::string(name) + "' is ambiguous; possibilities:" + candidates;
-    return "unrecognized option '" + std::string(word) + "'";
+    if (count > 1) return "option '--" + Printable(name) + "' is ambiguous; possibilities:" + candidates;
+    return "unrecognized option '" + Printable(word) + "'";
 }
 
 }  // namespace
@@ -93,7 +110,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     // getopt_long wants a mutable, null-terminated argv with the program's name first.
     std::vector<std::string> words;
     words.reserve(args.size() + 1);
-    words.emplace_back("tavrimo-fix");
+    words.emplace_back(kProgramName);
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
@@ -113,7 +130,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             case 'a': chosen = Mode::Auto; break;
             case 'e':
                 if (!ParseEncoding(optarg, options.encoding)) {
-                    result.error = std::string("unknown encoding '") + optarg +
+                    result.error = "unknown encoding '" + Printable(optarg) +
                                    "'; use utf-8 or cp1251 (windows-1251)";
                     return result;
                 }
@@ -137,7 +154,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
 }
 
 std::string HelpText() {
-    return R"(Usage: tavrimo-fix [OPTION]... [FILE]...
+    return std::string(R"(Usage: tavrimo-fix [OPTION]... [FILE]...
 Repair text typed on the wrong keyboard layout (US QWERTY <-> Russian
 ЙЦУКЕН): convert each FILE in turn to standard output.
 
@@ -165,18 +182,15 @@ A closed pipe downstream ends tavrimo-fix without a message: SIGPIPE ends
 it as it ends other filters, or, where SIGPIPE is ignored, it exits with
 status 1.
 
-Examples:
-  echo ghbdtn | tavrimo-fix
-         Print привет.
-  tavrimo-fix -l -e cp1251 notes.txt > fixed.txt
-         Convert a Windows-1251 file from Cyrillic to Latin keys.
-  xclip -o -selection clipboard | tavrimo-fix | xclip -i -selection clipboard
-         Repair the text on the clipboard (X11).
-)";
+)") + "Report bugs to: <" + kBugReports + ">\nTavrimo home page: <" + kHomePage + ">\n";
 }
 
 std::string VersionText() {
-    return std::string("tavrimo-fix (Tavrimo) ") + kVersion + "\n";
+    return std::string(kProgramName) + " (Tavrimo) " + kVersion + "\n" +
+           "Copyright (C) 2026 the Tavrimo developers.\n"
+           "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 }  // namespace cli

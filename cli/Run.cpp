@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "cli/Messages.h"
 #include "cli/Options.h"
 #include "layout/AutoLayout.h"
 #include "layout/ConvertLayout.h"
@@ -20,9 +21,6 @@ namespace {
 
 using layout::ConversionDirection;
 using layout::TextEncoding;
-
-constexpr std::string_view kPrefix = "tavrimo-fix: ";
-constexpr std::string_view kHint = "Try 'tavrimo-fix --help' for more information.\n";
 
 // Converts text that arrives in chunks: appends the conversion of `chunk` to
 // `out` and returns how many trailing bytes of it were left for the next
@@ -54,29 +52,14 @@ ChunkConverter ConverterFor(Mode mode, TextEncoding encoding) {
     return {};
 }
 
-// A file's name as one line of a message: control characters are escaped so
-// that a name cannot break the line or play with the terminal.
-std::string Printable(std::string_view name) {
-    if (name == "-") return "standard input";
-    std::string out;
-    for (char c : name) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x20 && b != 0x7F) {
-            out.push_back(c);
-        } else {
-            constexpr char kOctal[] = "01234567";
-            out += '\\';
-            out.push_back(kOctal[b >> 6]);
-            out.push_back(kOctal[(b >> 3) & 7]);
-            out.push_back(kOctal[b & 7]);
-        }
-    }
-    return out;
+// A file's name as a message gives it.
+std::string FileLabel(std::string_view name) {
+    return name == "-" ? std::string("standard input") : Printable(name);
 }
 
 void ReportWriteError(std::ostream& err, int error) {
     if (error == EPIPE) return;  // the reader has gone; nothing to tell anyone
-    err << kPrefix << "error writing standard output: " << std::strerror(error) << '\n';
+    err << kMessagePrefix << "error writing standard output: " << std::strerror(error) << '\n';
 }
 
 enum class Outcome { Done, ReadFailed, WriteFailed };
@@ -139,7 +122,8 @@ int WriteText(std::string_view text, Output& out, std::ostream& err) {
 int Run(const std::vector<std::string>& args, Input& in, Output& out, std::ostream& err) {
     const ParseResult parsed = ParseOptions(args);
     if (!parsed.error.empty()) {
-        err << kPrefix << parsed.error << '\n' << kHint;
+        err << kMessagePrefix << parsed.error << '\n'
+            << "Try '" << kProgramName << " --help' for more information.\n";
         return kExitUsageError;
     }
     const Options& options = parsed.options;
@@ -160,7 +144,7 @@ int Run(const std::vector<std::string>& args, Input& in, Output& out, std::ostre
         if (name != "-") {
             opened = FdInput::Open(name, error);
             if (!opened) {
-                err << kPrefix << Printable(name) << ": " << std::strerror(error) << '\n';
+                err << kMessagePrefix << FileLabel(name) << ": " << std::strerror(error) << '\n';
                 status = kExitFileError;
                 continue;
             }
@@ -168,14 +152,14 @@ int Run(const std::vector<std::string>& args, Input& in, Output& out, std::ostre
         }
         // Appending a file to itself would never reach its end.
         if (output_file && input->UnreadRegularFile() == output_file) {
-            err << kPrefix << Printable(name) << ": input file is output file\n";
+            err << kMessagePrefix << FileLabel(name) << ": input file is output file\n";
             status = kExitFileError;
             continue;
         }
         switch (pump.Run(*input, out, error)) {
             case Outcome::Done: break;
             case Outcome::ReadFailed:
-                err << kPrefix << Printable(name) << ": " << std::strerror(error) << '\n';
+                err << kMessagePrefix << FileLabel(name) << ": " << std::strerror(error) << '\n';
                 status = kExitFileError;
                 break;
             case Outcome::WriteFailed:

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/Messages.h"
 #include "cli/Run.h"
 
 int main(int argc, char** argv) {
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
     int status = cli::Run(args, in, out, std::cerr);
     // Some file systems report a failed write only when the file is closed.
     if (::close(STDOUT_FILENO) != 0 && errno != EBADF) {
-        std::cerr << "tavrimo-fix: error writing standard output: " << std::strerror(errno) << '\n';
+        std::cerr << cli::kMessagePrefix << "error writing standard output: " << std::strerror(errno) << '\n';
         if (status == cli::kExitOk) status = cli::kExitFileError;
     }
     return status;

@@ -8,7 +8,6 @@
 # preset, which adds Debian's hardening flags (see packaging/README.md).
 set(TAVRIMO_MAINTAINER "Tavrimo maintainers <maintainers@users.noreply.c-seed-74172694.example>"
     CACHE STRING "Maintainer field of the Debian package")
-set(TAVRIMO_HOMEPAGE "https://github.com/tavrimo/tavrimo")
 
 # What the programs use at run time when it is there, without needing it:
 # Qt's Wayland platform plugin (else the window runs through XWayland) and
@@ -26,7 +25,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -DSOURCES=${model_sources}
           -DLICENSES=${PROJECT_SOURCE_DIR}/packaging/licenses
           -DOUTPUT=${copyright_file} -DCONTACT=${TAVRIMO_MAINTAINER}
-          -DHOMEPAGE=${TAVRIMO_HOMEPAGE}
+          -DHOMEPAGE=${PROJECT_HOMEPAGE_URL}
           -P ${PROJECT_SOURCE_DIR}/cmake/make-copyright.cmake
   DEPENDS ${model_sources} ${license_texts} ${PROJECT_SOURCE_DIR}/cmake/make-copyright.cmake
   COMMENT "Writing the package's copyright file"
@@ -62,7 +61,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 list(JOIN TAVRIMO_DEB_RECOMMENDS ", " CPACK_DEBIAN_PACKAGE_RECOMMENDS)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${TAVRIMO_HOMEPAGE})
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PROJECT_HOMEPAGE_URL})
 # CPack puts the summary above this and indents it as Debian wants.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[Tavrimo re-types text as if it had been typed on the other keyboard
 layout, US QWERTY or Russian ЙЦУКЕН: "ghbdtn" becomes "привет" and

@@ -32,6 +32,12 @@ using layout::ConversionDirection;
 using layout::TextEncoding;
 
 constexpr char kHint[] = "Try 'tavrimo-fix --help' for more information.\n";
+// What --version prints, as GNU programs do: name and version, copyright, licence.
+const std::string kVersionText = std::string("tavrimo-fix (Tavrimo) ") + TAVRIMO_VERSION + "\n" +
+    "Copyright (C) 2026 the Tavrimo developers.\n"
+    "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 // A scratch folder with a few input files, made once for all tests.
 class Files {
@@ -185,15 +191,28 @@ const Case kCases[] = {
      std::string("tavrimo-fix: option '--encoding' requires an argument\n") + kHint, 2},
     {"unknown encoding", {"-e", "koi8-r"}, "", "",
      std::string("tavrimo-fix: unknown encoding 'koi8-r'; use utf-8 or cp1251 (windows-1251)\n") + kHint, 2},
+    // Every piece of the command line a message quotes is escaped, and an
+    // abbreviated option is named in full.
+    {"control characters in an encoding are escaped", {"-e", "x\n\x1B[2J"}, "", "",
+     std::string("tavrimo-fix: unknown encoding 'x\\012\\033[2J'; use utf-8 or cp1251 (windows-1251)\n") + kHint, 2},
+    {"invalid UTF-8 and C1 controls in an option are escaped", {"--b\xFFo\xC2\x9B"}, "", "",
+     std::string("tavrimo-fix: unrecognized option '--b\\377o\\302\\233'\n") + kHint, 2},
+    {"a backslash in an option is doubled, Cyrillic kept", {"--ш\\012"}, "", "",
+     std::string("tavrimo-fix: unrecognized option '--ш\\\\012'\n") + kHint, 2},
+    {"a control character as a short option", {"-\x1B"}, "", "",
+     std::string("tavrimo-fix: invalid option -- '\\033'\n") + kHint, 2},
+    {"abbreviated option with an argument it takes none", {"--to-l=3"}, "", "",
+     std::string("tavrimo-fix: option '--to-latin' doesn't allow an argument\n") + kHint, 2},
+    {"abbreviated option without its argument", {"--enc"}, "", "",
+     std::string("tavrimo-fix: option '--encoding' requires an argument\n") + kHint, 2},
     {"two directions", {"-c", "--to-latin"}, "ghbdtn", "",
      std::string("tavrimo-fix: options -c and -l cannot be given together; choose one direction\n") + kHint, 2},
     {"--auto with a direction", {"--auto", "-l"}, "", "",
      std::string("tavrimo-fix: options -a and -l cannot be given together; choose one direction\n") + kHint, 2},
 
     // Help and version.
-    {"--version", {"--version"}, "", std::string("tavrimo-fix (Tavrimo) ") + TAVRIMO_VERSION + "\n", "", 0},
-    {"-V wins over files", {"@missing.txt", "-V"}, "", std::string("tavrimo-fix (Tavrimo) ") + TAVRIMO_VERSION + "\n",
-     "", 0},
+    {"--version", {"--version"}, "", kVersionText, "", 0},
+    {"-V wins over files", {"@missing.txt", "-V"}, "", kVersionText, "", 0},
     {"a wrong command line wins over --help", {"--help", "--bogus"}, "", "",
      std::string("tavrimo-fix: unrecognized option '--bogus'\n") + kHint, 2},
 };
@@ -231,6 +250,11 @@ TEST(Cli, HelpListsEveryOptionAndTheExitStatuses) {
                                "  1  if a FILE could not be read or the output could not be written",
                                "  2  if the command line was wrong"})
         EXPECT_NE(r.out.find(needle), std::string::npos) << needle;
+    // It ends, as GNU programs' help does, with where to report bugs and the home page.
+    const std::string ending = "\nReport bugs to: <https://github.com/tavrimo/tavrimo/issues>\n"
+                               "Tavrimo home page: <https://github.com/tavrimo/tavrimo>\n";
+    ASSERT_GE(r.out.size(), ending.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - ending.size()), ending);
 }
 
 // ---- Chunks ----------------------------------------------------------------------

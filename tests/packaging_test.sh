@@ -21,13 +21,18 @@ case $kind in
   desktop-entry)
     need desktop-file-validate
     desktop-file-validate "$file"
-    grep -qx "Comment=$description" "$file" || fail "Comment is not the program's description"
+    grep -qx "Comment\[ru\]=$description" "$file" || fail "Comment[ru] is not the program's description"
+    grep -q "^Comment=[A-Z]" "$file" || fail "no English Comment"
     grep -qx "Exec=tavrimo" "$file" || fail "Exec is not the installed program"
     ;;
   metainfo)
     need appstreamcli
     appstreamcli validate --no-net --explain "$file"
     grep -q '<release version="1.0.0.0"' "$file" || fail "no release 1.0.0.0"
+    for tag in '<project_license>GPL-3.0-or-later<' '<url type="homepage">https://' '<screenshot type="default">' \
+               '<content_rating' '<summary xml:lang="ru">'; do
+      grep -qF "$tag" "$file" || fail "the metainfo lacks $tag"
+    done
     ;;
   windows-resource)
     need x86_64-w64-mingw32-windres
