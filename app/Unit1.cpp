@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "Application.h"
+#include "CaretBlink.h"
 #include "layout/ConvertLayout.h"
 
 TForm1 *Form1 = nullptr;
@@ -36,6 +38,12 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setWindowIcon(QApplication::windowIcon());
+    // The caption is the application's title with three blanks between the
+    // words.
+    if (const auto *app = qobject_cast<const TApplication *>(QCoreApplication::instance()))
+        setWindowTitle(app->Title().split(QLatin1Char(' '), Qt::SkipEmptyParts)
+                           .join(QStringLiteral("   ")));
+    FitClientToFrame();
 
     // The form asks for "MS Sans Serif"; where that face is missing, the
     // nearest sans-serif faces in turn, at the same size.
@@ -61,6 +69,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
     }
 
     connect(Edit1, &QLineEdit::textChanged, this, [this] { Edit1Change(Edit1); });
+    new CaretBlink({Edit1, Edit2}, this);
     Edit1->setFocus();
 }
 

@@ -11,7 +11,10 @@
 # Usage: bench/cli-bench.sh          (builds the release preset first)
 # Environment: BENCH_DIR (scratch folder, default /tmp/tavrimo-bench),
 #              SIZE_MIB (default 64), ROUNDS (default 6), ROUND_RUNS (default 10),
-#              MEMORY_GIB (default 1; 0 skips the memory runs).
+#              MEMORY_GIB (default 1; 0 skips the memory runs),
+#              SINK (pipe, the default, or null).
+# tavrimo-fix runs once for each kind of kernel the processor runs
+# (TAVRIMO_FORCE_KERNELS); the memory runs use the fastest.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=${BENCH_DIR:-${TMPDIR:-/tmp}/tavrimo-bench}
@@ -19,6 +22,13 @@ size_mib=${SIZE_MIB:-64}
 rounds=${ROUNDS:-6}
 round_runs=${ROUND_RUNS:-10}
 memory_gib=${MEMORY_GIB:-1}
+# Where the output goes: a pipe to a reader, as in a shell pipeline, or
+# straight to /dev/null (SINK=null).
+case ${SINK:-pipe} in
+  pipe) sink="| cat > /dev/null" sink_words="through a pipe to cat > /dev/null" ;;
+  null) sink="> /dev/null" sink_words="to /dev/null" ;;
+  *) echo "SINK must be pipe or null" >&2; exit 2 ;;
+esac
 
 for tool in hyperfine python3 perl sed tr /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "missing: $tool (see tools/packages-test.txt)" >&2; exit 1; }
@@ -33,20 +43,16 @@ cd "$work"
 # Russian text made of whole sentences in random order; "Latin" is the same
 # kind of text as typed on US keys with the Russian layout meant. Each input
 # is SIZE_MIB in its own encoding. The expected output of each input is
-# written beside it, from the table in tests/data/layout_pairs.txt.
-python3 - "$root/bench/data/russian-sentences.txt" "$root/tests/data/layout_pairs.txt" "$size_mib" <<'PY'
+# written beside it, from the key table (tools/python/keytable.py).
+python3 - "$root/bench/data/russian-sentences.txt" "$root/tools/python" "$size_mib" <<'PY'
 import random, sys
-sentences_path, pairs_path, size_mib = sys.argv[1], sys.argv[2], int(sys.argv[3])
+sentences_path, keytable_dir, size_mib = sys.argv[1], sys.argv[2], int(sys.argv[3])
+sys.path.insert(0, keytable_dir)
+import keytable
 size = size_mib << 20
 sentences = open(sentences_path, encoding="utf-8").read().split("\n")
 sentences = [s for s in sentences if s]
-pairs = []
-for line in open(pairs_path, encoding="utf-8"):
-    line = line.rstrip("\n")
-    if line.startswith("--"):
-        continue
-    key, _, char = line.partition("\t")
-    pairs.append((key, char))
+pairs = [(key, char) for key, _, char in keytable.ROWS]
 to_latin = {ord(c): k for k, c in pairs}
 
 def text(rng, encode, limit):
@@ -131,7 +137,13 @@ commands() {
   # The same reads and writes of 64 KiB as tavrimo-fix, without converting:
   # how much of the gap to cat (which reads 128 KiB at a time) is that.
   echo "dd bs=64K|dd bs=64K status=none < \$in"
-  echo "tavrimo-fix|$fix -$dir -e $enc < \$in"
+  # Each kind of kernel this processor runs, forced.
+  local kernels
+  for kernels in scalar avx2 avx512; do
+    if TAVRIMO_FORCE_KERNELS=$kernels "$fix" </dev/null 2>/dev/null; then
+      echo "tavrimo-fix $kernels|TAVRIMO_FORCE_KERNELS=$kernels $fix -$dir -e $enc < \$in"
+    fi
+  done
   if [[ $enc == cp1251 ]]; then
     echo "tr|LC_ALL=C tr \"\$(sed -n 1p tr-$dir.cp1251)\" \"\$(sed -n 2p tr-$dir.cp1251)\" < \$in"
     echo "sed y|LC_ALL=C sed -f sed-$dir.cp1251 < \$in"
@@ -148,7 +160,7 @@ echo "# tavrimo-fix beside other filters"
 echo
 echo "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(nproc) cores; $(uname -sr);"
 echo "$(cat --version | head -1), $(sed --version | head -1), perl $(perl -e 'print $^V'), $(python3 --version)."
-echo "Inputs of $size_mib MiB each, read from the page cache, output to /dev/null. Tools that take"
+echo "Inputs of $size_mib MiB each, read from the page cache, output $sink_words. Tools that take"
 echo "under half a second run in $rounds rounds of $round_runs runs each, the rounds taking turns with"
 echo "cat so that a change in the machine's load falls on all of them; slower ones run 3 times."
 echo "Medians of all runs; × cat is the median over cat's median."
@@ -167,7 +179,13 @@ for c in "${cases[@]}"; do
       continue
     fi
     took_ms=$((($(date +%s%N) - started) / 1000000))
-    if ((took_ms < 500)); then fast+=(-n "$name" "$cmd > /dev/null"); else slow+=(-n "$name" "$cmd > /dev/null"); fi
+    # cat, dd and tavrimo-fix always take turns, whatever the load did to
+    # this first run, so that their ratios come from the same rounds.
+    if [[ $name == cat || $name == dd* || $name == tavrimo-fix* ]] || ((took_ms < 500)); then
+      fast+=(-n "$name" "$cmd $sink")
+    else
+      slow+=(-n "$name" "$cmd $sink")
+    fi
   done < <(commands "$dir" "$enc")
   rm -f round-*.json
   for r in $(seq 1 "$rounds"); do

@@ -9,6 +9,8 @@
 #include <QRadioButton>
 #include <QWidget>
 
+#include <limits>
+
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
@@ -25,13 +27,16 @@ int main(int argc, char *argv[])
     palette.setColor(QPalette::Window, QColor(233, 221, 199));
     window.setPalette(palette);
 
+    // No length limit, as in the program (QLineEdit's own is 32,767).
     auto *edit1 = new QLineEdit(&window);
     edit1->setGeometry(8, 24, 657, 21);
+    edit1->setMaxLength(std::numeric_limits<int>::max());
     auto *label1 = new QLabel(QString::fromUtf8("\"Неправильный\" текст"), &window);
     label1->move(16, 8);
     label1->adjustSize();
     auto *edit2 = new QLineEdit(&window);
     edit2->setGeometry(8, 104, 657, 21);
+    edit2->setMaxLength(std::numeric_limits<int>::max());
     auto *label2 = new QLabel(QString::fromUtf8("Исправленный текст"), &window);
     label2->move(16, 88);
     label2->adjustSize();

@@ -1,6 +1,6 @@
 // Keystroke-to-result latency of the window: one key pressed in Edit1 until
-// Edit2 holds the new result, with Edit1 already holding 10 to 100,000
-// characters. Beside it, in the same run and interleaved key for key, two
+// Edit2 holds the new result, with Edit1 already holding 10 to 1,000,000
+// characters, and 1,000,000 of mixed scripts when a file of them is given. Beside it, in the same run and interleaved key for key, two
 // reference windows built from the same form without the conversion (see
 // main): what Qt itself spends on taking the key and laying out both lines.
 // Run on the offscreen platform (see bench/README.md).
@@ -8,6 +8,7 @@
 // Two figures a keystroke: until Edit2 holds the text (the handler has run,
 // both fields have laid out their text), and until the window is painted.
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
@@ -64,11 +65,11 @@ void Keystroke(TForm1 &form, bool type, Samples &out)
 void Report(const char *title, const std::vector<std::vector<double>> &rows)
 {
     std::printf("\n%s, medians in microseconds\n", title);
-    std::printf("%9s %12s %12s %12s %10s %10s\n", "chars", "window", "copy", "prepared",
-                "/copy", "/prepared");
+    std::printf("%9s %6s %12s %12s %12s %10s %10s\n", "chars", "text", "window", "copy",
+                "prepared", "/copy", "/prepared");
     for (const auto &r : rows)
-        std::printf("%9.0f %12.1f %12.1f %12.1f %10.2f %10.2f\n", r[0], r[1], r[2], r[3],
-                    r[1] / r[2], r[1] / r[3]);
+        std::printf("%9.0f %6s %12.1f %12.1f %12.1f %10.2f %10.2f\n", r[0], r[4] ? "mixed" : "keys",
+                    r[1], r[2], r[3], r[1] / r[2], r[1] / r[3]);
 }
 
 }  // namespace
@@ -76,8 +77,21 @@ void Report(const char *title, const std::vector<std::vector<double>> &rows)
 int main(int argc, char *argv[])
 {
     TApplication app(argc, argv);
-    // An odd count, so that every window ends with the key typed, not erased.
+    // Usage: window_bench [KEYS [MIXED-TEXT-FILE [LONG-KEYS]]]
+    // Odd counts, so that every window ends with the key typed, not erased.
+    // A keystroke into a million characters takes seconds: LONG-KEYS (7 by
+    // default) there, after 2 keys of warm-up.
     const int keys = (argc > 1 ? std::max(1, std::atoi(argv[1])) : 201) | 1;
+    const int longKeys = (argc > 3 ? std::max(1, std::atoi(argv[3])) : 7) | 1;
+    QString mixed;
+    if (argc > 2) {
+        QFile file(QString::fromLocal8Bit(argv[2]));
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "window_bench: cannot read %s\n", argv[2]);
+            return 1;
+        }
+        mixed = QString::fromUtf8(file.readAll());
+    }
 
     // The window, and two references built from the same form with the
     // conversion swapped out. Each writes Edit2 under the window's rule,
@@ -109,11 +123,24 @@ int main(int argc, char *argv[])
 
     const QString unit = QStringLiteral("Ghbdtn? Rfr ltkf& ");
     std::vector<std::vector<double>> toResult, toPainted;
-    std::printf("%d keystrokes a size and window, interleaved\n", keys);
-    for (const int size : {10, 1000, 32767, 100000}) {
+    std::printf("%d keystrokes a size and window, interleaved (%d from 1,000,000 characters)\n",
+                keys, longKeys);
+    struct Case {
+        QString text;  // what Edit1 holds before the keys
+        bool mixed;
+    };
+    std::vector<Case> cases;
+    for (const int size : {10, 1000, 32767, 100000, 1000000}) {
         QString text;
-        while (text.size() < size + 1) text += unit;
-        const QString typed = text.left(size) + QLatin1Char('g');
+        while (text.size() < size) text += unit;
+        cases.push_back({text.left(size), false});
+    }
+    if (!mixed.isEmpty()) cases.push_back({mixed, true});
+    for (const Case &c : cases) {
+        const auto size = static_cast<int>(c.text.size());
+        const int count = size >= 1000000 ? longKeys : keys;
+        const int warmUp = size >= 1000000 ? 2 : 10;
+        const QString typed = c.text + QLatin1Char('g');
         const QString expected = QString::fromStdU16String(layout::ConvertLayout(
             std::u16string_view(QStringView(typed).utf16(), static_cast<std::size_t>(typed.size())),
             layout::ConversionDirection::LatinToCyrillic));
@@ -122,12 +149,12 @@ int main(int argc, char *argv[])
         QApplication::processEvents();
 
         std::array<Samples, 3> samples;
-        for (int i = -10; i < keys; ++i) {  // the first ten warm up
+        for (int i = -warmUp; i < count; ++i) {  // the first few warm up
             // One key into each window in turn, a different one first each
             // time, so that drift in the machine's speed falls on all alike.
-            const bool type = (i + 10) % 2 == 0;
+            const bool type = (i + warmUp) % 2 == 0;
             for (std::size_t k = 0; k < windows.size(); ++k) {
-                const std::size_t w = (k + static_cast<std::size_t>(i + 10)) % windows.size();
+                const std::size_t w = (k + static_cast<std::size_t>(i + warmUp)) % windows.size();
                 Samples ignored;
                 Keystroke(*windows[w], type, i < 0 ? ignored : samples[w]);
             }
@@ -139,9 +166,10 @@ int main(int argc, char *argv[])
             return 1;
         }
         toResult.push_back({double(size), Median(samples[0].result), Median(samples[1].result),
-                            Median(samples[2].result)});
+                            Median(samples[2].result), double(c.mixed)});
         toPainted.push_back({double(size), Median(samples[0].painted),
-                             Median(samples[1].painted), Median(samples[2].painted)});
+                             Median(samples[1].painted), Median(samples[2].painted),
+                             double(c.mixed)});
     }
     Report("Key press until Edit2 holds the result", toResult);
     Report("Key press and release until the window is painted", toPainted);

@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <functional>
-#include <memory>
 #include <istream>
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <string_view>
 #include <utility>
@@ -15,6 +15,7 @@
 #include "cli/Options.h"
 #include "layout/AutoLayout.h"
 #include "layout/ConvertLayout.h"
+#include "layout/Kernels.h"
 
 namespace cli {
 namespace {
@@ -22,35 +23,68 @@ namespace {
 using layout::ConversionDirection;
 using layout::TextEncoding;
 
-// Converts text that arrives in chunks: appends the conversion of `chunk` to
-// `out` and returns how many trailing bytes of it were left for the next
-// call, which gets them in front of its chunk. With `last`, none are left.
-using ChunkConverter = std::function<std::size_t(std::string_view chunk, bool last, std::string& out)>;
+// The one contract the pump drives, whatever the mode: Append converts a
+// chunk and holds back what it cannot decide yet; Finish ends a text.
+class Converter {
+public:
+    virtual ~Converter() = default;
+    virtual void Append(std::string_view chunk, std::string& out) = 0;
+    virtual void Finish(std::string& out) = 0;
+};
 
-// The one place where a mode becomes a conversion. Empty for a mode this
-// build cannot do yet.
-ChunkConverter ConverterFor(Mode mode, TextEncoding encoding) {
-    const auto fixed = [encoding](ConversionDirection direction) -> ChunkConverter {
-        return [direction, encoding](std::string_view chunk, bool last, std::string& out) {
-            return layout::AppendConvertedLayout(chunk, direction, encoding, last, out);
-        };
-    };
+template <typename Layout>
+class ConverterOf final : public Converter {
+public:
+    template <typename... Args>
+    explicit ConverterOf(Args... args) : converter_(args...) {}
+    void Append(std::string_view chunk, std::string& out) override { converter_.Append(chunk, out); }
+    void Finish(std::string& out) override { converter_.Finish(out); }
+
+private:
+    Layout converter_;
+};
+
+// The one place where a mode becomes a conversion.
+std::unique_ptr<Converter> ConverterFor(Mode mode, TextEncoding encoding) {
     switch (mode) {
-        case Mode::LatinToCyrillic: return fixed(ConversionDirection::LatinToCyrillic);
-        case Mode::CyrillicToLatin: return fixed(ConversionDirection::CyrillicToLatin);
-        case Mode::Auto: {
-            // The converter holds back the words it has not decided yet
-            // itself, so nothing is left over for the pump to carry.
-            auto converter = std::make_shared<layout::AutoLayoutConverter>(encoding);
-            return [converter](std::string_view chunk, bool last, std::string& out) -> std::size_t {
-                converter->Append(chunk, out);
-                if (last) converter->Finish(out);  // and ready for the next file
-                return 0;
-            };
+        case Mode::LatinToCyrillic:
+            return std::make_unique<ConverterOf<layout::LayoutConverter>>(ConversionDirection::LatinToCyrillic,
+                                                                          encoding);
+        case Mode::CyrillicToLatin:
+            return std::make_unique<ConverterOf<layout::LayoutConverter>>(ConversionDirection::CyrillicToLatin,
+                                                                          encoding);
+        case Mode::Auto: return std::make_unique<ConverterOf<layout::AutoLayoutConverter>>(encoding);
+    }
+    return nullptr;
+}
+
+// Applies TAVRIMO_FORCE_KERNELS for the length of a run; empty when the
+// value cannot be honoured, with why in `error`.
+class ForcedKernels {
+public:
+    ForcedKernels(const std::optional<std::string>& value, std::string& error) {
+        if (!value || value->empty()) return;
+        const std::string what = std::string(kForceKernelsVariable) + "=" + *value + ": ";
+        const std::optional<layout::KernelKind> kind = layout::KernelKindNamed(*value);
+        if (!kind) {
+            error = what + "unknown kernels; use scalar, avx2 or avx512";
+        } else if (!layout::KernelsBuilt(*kind)) {
+            error = what + "this build has no " + *value + " kernels";
+        } else if (!layout::UseKernels(*kind)) {
+            error = what + "this processor cannot run the " + *value + " kernels";
+        } else {
+            forced_ = true;
         }
     }
-    return {};
-}
+    ~ForcedKernels() {
+        if (forced_) layout::UseKernels(std::nullopt);
+    }
+    ForcedKernels(const ForcedKernels&) = delete;
+    ForcedKernels& operator=(const ForcedKernels&) = delete;
+
+private:
+    bool forced_ = false;
+};
 
 // A file's name as a message gives it.
 std::string FileLabel(std::string_view name) {
@@ -69,43 +103,35 @@ enum class Outcome { Done, ReadFailed, WriteFailed };
 // allocated.
 class Pump {
 public:
-    explicit Pump(ChunkConverter convert) : convert_(std::move(convert)) {}
+    explicit Pump(std::unique_ptr<Converter> convert) : convert_(std::move(convert)) {}
 
     Outcome Run(Input& input, Output& output, int& error) {
-        carry_.clear();
+        char* const area = ReadArea();
         for (;;) {
-            char* const area = ReadArea(carry_.size());
-            char* const start = area - carry_.size();
-            std::memcpy(start, carry_.data(), carry_.size());
             const std::ptrdiff_t n = input.Read(area, kChunkSize, error);
+            out_.clear();
             // A read error still converts what came before it, the bytes
             // held back included, so nothing read is lost.
-            const bool last = n <= 0;
-            const std::size_t have = carry_.size() + (n > 0 ? static_cast<std::size_t>(n) : 0);
-            out_.clear();
-            const std::size_t left = convert_(std::string_view(start, have), last, out_);
+            if (n > 0) convert_->Append(std::string_view(area, static_cast<std::size_t>(n)), out_);
+            else convert_->Finish(out_);  // and ready for the next input
             if (!out_.empty() && !output.Write(out_, error)) return Outcome::WriteFailed;
-            if (last) return n < 0 ? Outcome::ReadFailed : Outcome::Done;
-            carry_.assign(start + (have - left), left);
+            if (n <= 0) return n < 0 ? Outcome::ReadFailed : Outcome::Done;
         }
     }
 
 private:
     static constexpr std::size_t kPage = 4096;
 
-    // Where the next chunk is read to: on a page boundary, which the system
-    // copies to markedly faster, with room for `front` held-back bytes
-    // before it.
-    char* ReadArea(std::size_t front) {
-        const std::size_t room = std::max<std::size_t>(1, (front + kPage - 1) / kPage) * kPage;
-        if (buffer_.size() < room + kChunkSize + kPage) buffer_.resize(room + kChunkSize + kPage);
-        const auto first = reinterpret_cast<std::uintptr_t>(buffer_.data()) + room;
+    // Where chunks are read to: on a page boundary, which the system copies
+    // to markedly faster.
+    char* ReadArea() {
+        if (buffer_.empty()) buffer_.resize(kChunkSize + kPage);
+        const auto first = reinterpret_cast<std::uintptr_t>(buffer_.data());
         return reinterpret_cast<char*>((first + kPage - 1) & ~std::uintptr_t{kPage - 1});
     }
 
-    ChunkConverter convert_;
+    std::unique_ptr<Converter> convert_;
     std::vector<char> buffer_;
-    std::string carry_;  // bytes the converter held back for the next chunk
     std::string out_;
 };
 
@@ -119,7 +145,8 @@ int WriteText(std::string_view text, Output& out, std::ostream& err) {
 
 }  // namespace
 
-int Run(const std::vector<std::string>& args, Input& in, Output& out, std::ostream& err) {
+int Run(const std::vector<std::string>& args, Input& in, Output& out, std::ostream& err,
+        const Environment& env) {
     const ParseResult parsed = ParseOptions(args);
     if (!parsed.error.empty()) {
         err << kMessagePrefix << parsed.error << '\n'
@@ -130,12 +157,17 @@ int Run(const std::vector<std::string>& args, Input& in, Output& out, std::ostre
     if (options.help) return WriteText(HelpText(), out, err);
     if (options.version) return WriteText(VersionText(), out, err);
 
-    ChunkConverter convert = ConverterFor(options.mode, options.encoding);
+    std::string kernels_error;
+    const ForcedKernels forced(env.forceKernels, kernels_error);
+    if (!kernels_error.empty()) {
+        err << kMessagePrefix << kernels_error << '\n';
+        return kExitUsageError;
+    }
 
     const std::vector<std::string> stdin_only{"-"};
     const std::vector<std::string>& files = options.files.empty() ? stdin_only : options.files;
     const std::optional<FileId> output_file = out.RegularFile();
-    Pump pump(std::move(convert));
+    Pump pump(ConverterFor(options.mode, options.encoding));
     int status = kExitOk;
     for (const std::string& name : files) {
         std::unique_ptr<FdInput> opened;
@@ -175,10 +207,11 @@ int Run(const std::vector<std::string>& args, Input& in, Output& out, std::ostre
     return status;
 }
 
-int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err,
+        const Environment& env) {
     StreamInput input(in);
     StreamOutput output(out);
-    return Run(args, input, output, err);
+    return Run(args, input, output, err, env);
 }
 
 }  // namespace cli

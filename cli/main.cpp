@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -15,7 +16,9 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     cli::FdInput in(STDIN_FILENO);
     cli::FdOutput out(STDOUT_FILENO);
-    int status = cli::Run(args, in, out, std::cerr);
+    cli::Environment env;
+    if (const char* kernels = std::getenv(cli::kForceKernelsVariable)) env.forceKernels = kernels;
+    int status = cli::Run(args, in, out, std::cerr, env);
     // Some file systems report a failed write only when the file is closed.
     if (::close(STDOUT_FILENO) != 0 && errno != EBADF) {
         std::cerr << cli::kMessagePrefix << "error writing standard output: " << std::strerror(errno) << '\n';

@@ -17,8 +17,8 @@ NAME.in (what was typed) and NAME.ref (what was meant), line by line:
               the layout was switched midway
 
 Deterministic: the same packages give the same files. Needs the language data
-packages (see corpus.py) and python3 only; the garbling mirrors the table in
-layout/include/layout/LayoutTable.h, read from that file.
+packages (see corpus.py) and python3 only; the garbling is the key table's,
+through tools/python/keytable.py.
 """
 import argparse
 import os
@@ -28,24 +28,11 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tools", "automodel"))
+sys.path.insert(0, os.path.join(HERE, "..", "tools", "python"))
 import corpus  # noqa: E402
+import keytable  # noqa: E402
 
 
-def read_table():
-    path = os.path.join(HERE, "..", "layout", "include", "layout", "LayoutTable.h")
-    rows = re.findall(r"\{'(\\?.)',\s*0x[0-9A-F]{2},\s*U'(\\u[0-9A-F]{4}|\\?.)'\}", open(path).read())
-    table = {}
-    for key, uni in rows:
-        key = key.encode().decode("unicode_escape")
-        uni = uni.encode().decode("unicode_escape")
-        table[key] = uni
-    assert len(table) == 73, len(table)
-    return table
-
-
-TABLE = read_table()
-TO_CYR = str.maketrans(TABLE)
-TO_LAT = str.maketrans({v: k for k, v in TABLE.items()})
 LATIN = re.compile(r"[A-Za-z]")
 CYR = re.compile(r"[А-Яа-яЁё]")
 
@@ -91,7 +78,7 @@ def collect(share):
 
 
 def garble(s, lang):
-    return s.translate(TO_LAT if lang == "ru" else TO_CYR)
+    return keytable.to_latin(s) if lang == "ru" else keytable.to_cyrillic(s)
 
 
 def main():

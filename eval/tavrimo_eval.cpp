@@ -1,7 +1,7 @@
 // Reads text on standard input and writes it repaired by the automatic mode,
 // for the scoring script (eval/score.py). With --explain, writes one line a
 // word instead: the choice, the evidence in nats and the word before and after.
-// Settings may be overridden for tuning: --switch=5 --language=2 ...
+// Settings may be overridden for tuning: --switch=5 --return=4 --language=2 ...
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,11 +24,13 @@ int main(int argc, char** argv) {
         if (name == "--explain") explain = true;
         else if (name == "--cp1251") encoding = layout::TextEncoding::Windows1251;
         else if (name == "--switch") settings.switchCost = value;
+        else if (name == "--return") settings.returnCost = value;
         else if (name == "--language") settings.languageCost = value;
         else if (name == "--line-start") settings.lineStartCost = value;
         else if (name == "--bias") settings.convertBias = value;
         else if (name == "--keep-edges") settings.keepEdgesCost = value;
         else if (name == "--code") settings.codeShapeCost = value;
+        else if (name == "--keep-letters") settings.keepLettersCost = value;
         else if (name == "--margin") settings.margin = value;
         else {
             std::cerr << "tavrimo-eval: unknown option " << arg << "\n";

@@ -1,58 +1,80 @@
 #!/usr/bin/env python3
-"""Chooses the decision costs on the tuning set (never the development set).
+"""Chooses the decision costs on the tuning parts (never on the scored ones).
 
-    python3 eval/make_devset.py --share tune     # writes eval/tuneset (not kept)
+    python3 eval/make_devset.py --share tune --out eval/tuneset   # not kept
     python3 eval/tune.py [--tool build/release/eval/tavrimo-eval]
+                         [--set eval/tuneset --set eval/everyday/tune]
 
-Tries a grid around the defaults and prints the settings with the fewest
-weighted errors: a wrong change of correctly typed text counts three times a
-missed repair.
+Searches one cost at a time over a few values, keeping each best, for a few
+rounds (coordinate descent from the defaults), and prints the best settings
+with their figures. The objective counts errors the way users feel them and
+the targets weigh them: a word changed in correctly typed text counts ten
+times a missed repair, and a line of the everyday set that is not exactly
+right counts once more.
 """
 import argparse
-import io
-import itertools
 import os
 import sys
-from contextlib import redirect_stdout
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import score  # noqa: E402
 
-GRID = {
-    "--switch": [3, 5, 7],
-    "--language": [0, 2, 4],
-    "--bias": [0, 1, 2],
-    "--margin": [0, 1, 2, 3],
-    "--keep-edges": [1.5, 3, 4.5],
+# option -> values tried; the first is the default of AutoLayoutSettings.
+SPACE = {
+    "--switch": [9, 7, 8, 10, 11],
+    "--return": [3, 2, 4, 5, 7],
+    "--language": [6, 3, 4.5, 7.5, 9],
+    "--bias": [0.5, 0, 1],
+    "--margin": [1.5, 1, 2, 2.5, 3],
+    "--code": [10, 7, 14],
+    "--keep-edges": [9, 7.5, 10.5],
+    "--keep-letters": [8, 5, 6.5, 9.5, 11],
+    "--line-start": [2, 1, 3],
 }
 
 
-def evaluate(tool, options):
-    argv = ["--tool", tool, "--set", os.path.join(HERE, "tuneset"), "--"] + options
-    sys.argv = ["score.py"] + argv
-    with redirect_stdout(io.StringIO()):
-        summary = score.main()
+def objective(summary):
     errors = 0
-    for cat, total, right, changed in summary:
-        wrong = total - right
-        errors += 3 * wrong if cat.endswith("clean") else wrong
-    return errors, summary
+    for label, name, t, _ in summary:
+        wrong = t.words - t.right
+        errors += 10 * t.changed if name.endswith("clean") else wrong
+        if "everyday" in label:
+            errors += t.lines - t.lines_right
+    return errors
+
+
+def evaluate(tool, sets, settings):
+    options = ["%s=%s" % kv for kv in settings.items()]
+    argv = ["--tool", tool, "--quiet"] + sum((["--set", s] for s in sets), []) + ["--"] + options
+    summary = score.main(argv)
+    return objective(summary), summary
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--tool", default=os.path.join(HERE, "..", "build", "release", "eval", "tavrimo-eval"))
+    ap.add_argument("--set", action="append")
+    ap.add_argument("--rounds", type=int, default=2)
     args = ap.parse_args()
-    results = []
-    for values in itertools.product(*GRID.values()):
-        options = ["%s=%s" % (k, v) for k, v in zip(GRID, values)]
-        errors, summary = evaluate(args.tool, options)
-        results.append((errors, options, summary))
-    results.sort(key=lambda r: r[0])
-    for errors, options, summary in results[:10]:
-        print(errors, " ".join(options),
-              " ".join("%s=%.3f" % (c, 100.0 * r / t) for c, t, r, _ in summary))
+    sets = args.set or [os.path.join(HERE, "tuneset"), os.path.join(HERE, "everyday", "tune")]
+    best = {k: v[0] for k, v in SPACE.items()}
+    best_err, summary = evaluate(args.tool, sets, best)
+    print("start", best_err, best, flush=True)
+    for _ in range(args.rounds):
+        for key, values in SPACE.items():
+            for v in values:
+                if v == best[key]:
+                    continue
+                trial = dict(best, **{key: v})
+                err, s = evaluate(args.tool, sets, trial)
+                if err < best_err:
+                    best_err, best, summary = err, trial, s
+                    print("better", best_err, best, flush=True)
+    print("best", best_err, " ".join("%s=%s" % kv for kv in best.items()))
+    for label, name, t, _ in summary:
+        print("  %-28s %-10s lines %.2f%% words right %.3f%% changed %.3f%%" % (
+            label, name, t.measure("lines right"), t.measure("words right"), t.measure("words changed")))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 // libFuzzer target for the automatic mode: no crash on any bytes in either
-// encoding, pieces give the one-shot result, the report covers the input
-// word by word, and undoing every converted word gives the input back.
+// encoding, pieces of any size up to 200 bytes give the one-shot result,
+// the report covers the input word by word, and undoing every converted
+// word gives the input back.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,17 +20,21 @@ void Check(bool ok) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) return 0;
-    const std::size_t step = 1 + data[0] % 16;
-    const auto enc = data[0] & 0x80 ? layout::TextEncoding::Windows1251 : layout::TextEncoding::Utf8;
-    const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+    if (size < 2) return 0;
+    // Pieces of 1 to 200 bytes, around the vector kernels' widths.
+    const std::size_t step = 1 + ((data[0] >> 1) | (std::size_t{data[1]} << 7)) % 200;
+    const auto enc = data[0] & 1 ? layout::TextEncoding::Windows1251 : layout::TextEncoding::Utf8;
+    const std::string_view text(reinterpret_cast<const char*>(data) + 2, size - 2);
 
     std::vector<layout::AutoWordDecision> decisions;
     const std::string whole = layout::AutoConvertLayout(text, enc, decisions);
 
     layout::AutoLayoutConverter converter(enc);
     std::string pieces;
-    for (std::size_t at = 0; at < text.size(); at += step) converter.Append(text.substr(at, step), pieces);
+    for (std::size_t at = 0; at < text.size(); at += step) {
+        const std::string piece(text.substr(at, step));  // reading past it reads nothing of the text
+        converter.Append(piece, pieces);
+    }
     converter.Finish(pieces);
     Check(pieces == whole);
 

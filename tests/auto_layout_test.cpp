@@ -10,6 +10,7 @@
 
 #include "layout/AutoLayout.h"
 #include "layout/ConvertLayout.h"
+#include "test_encodings.h"
 
 using layout::AutoChoice;
 using layout::AutoConvertLayout;
@@ -68,6 +69,36 @@ const Case kCases[] = {
     {"identifiers", "the snake_case and getValue names", "the snake_case and getValue names"},
     {"command-line option", "use -mevexlig=256 here", "use -mevexlig=256 here"},
     {"garbled identifier stays", "gthtvtyyfz snake_case", "переменная snake_case"},
+    {"assignment stays in a garbled line", "ghbdtn a=b", "привет a=b"},
+    {"backslash escape stays in a garbled line", "pfgecnb \\n", "запусти \\n"},
+    // Tokens without letters follow their line: times, prices, decimals, №,
+    // emoticons; in a correct line they stay.
+    {"time in a garbled line", "dcnhtxf d 19^00", "встреча в 19:00"},
+    {"time in a correct line", "встреча в 19:00", "встреча в 19:00"},
+    {"comma after a number", "cnjbn 20? yt 30", "стоит 20, не 30"},
+    {"decimal point", "ntvgthfnehf 37/8? yt ghble", "температура 37.8, не приду"},
+    {"numero sign", "rjvyfnf #5", "комната №5"},
+    {"hash in english stays", "room #5", "room #5"},
+    {"emoticon typed on the russian layout", "ерфтлы Ж)", "thanks :)"},
+    {"emoticon typed on us keys", "cgfcb,j ^)", "спасибо :)"},
+    {"emoticon typed right", "спасибо :)", "спасибо :)"},
+    {"decimal comma", "ljkkfh gj 95?5", "доллар по 95,5"},
+    {"price with a unit", "cnjbn 1500h", "стоит 1500р"},
+    {"signs alone stay", "20?", "20?"},
+    // Names, brands and acronyms typed right inside a garbled line keep their
+    // letters; the punctuation after them follows the line.
+    {"brand with a garbled comma", "j,yjdb Android? nfv bcghfdbkb ,fu", "обнови Android, там исправили баг"},
+    {"brand and a one-letter word", "crfxfk buhe d Steam? dtcbn 60 ubujd", "скачал игру в Steam, весит 60 гигов"},
+    {"acronym with a garbled comma", "gjcnfdm VPN? ,tp ytuj yt hf,jnftn", "поставь VPN, без него не работает"},
+    {"russian word after a switch keeps its punctuation", "'nf; какой?", "этаж какой?"},
+    {"one-letter word after a brand", "купил новый iPhone b ghbitk ljvjq", "купил новый iPhone и пришел домой"},
+    {"preposition before a brand", "работаю в Figma", "работаю в Figma"},
+    {"conjunction between brands", "Samsung или Xiaomi", "Samsung или Xiaomi"},
+    // Chat words and word forms the dictionary knows, against strings it does not.
+    {"chat word beside an english one", "ok cgc", "ok спс"},
+    {"chat word alone", "g;kcn", "пжлст"},
+    {"the key of ю at a known form's end", "я в метро, gthtpdjy.", "я в метро, перезвоню"},
+    {"acronym kept before a garbled comma", "мы идем в KFC? ns c yfvb&", "мы идем в KFC, ты с нами?"},
     // A typo in the right layout must not flip.
     {"english typos", "I realy like it", "I realy like it"},
     {"english typo alone", "hellp world", "hellp world"},
@@ -81,27 +112,7 @@ const Case kCases[] = {
     {"other letters", "café Straße її", "café Straße її"},
 };
 
-// Windows-1251 for the characters the cases use; false when one is missing.
-bool To1251(const std::string& utf8, std::string& out) {
-    out.clear();
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto b = static_cast<unsigned char>(utf8[i]);
-        if (b < 0x80) {
-            out.push_back(static_cast<char>(b));
-            ++i;
-            continue;
-        }
-        if (b < 0xC0 || b >= 0xE0 || i + 1 >= utf8.size()) return false;
-        const char32_t cp = ((b & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
-        i += 2;
-        if (cp >= 0x410 && cp <= 0x44F) out.push_back(static_cast<char>(0xC0 + (cp - 0x410)));
-        else if (cp == 0x401) out.push_back(static_cast<char>(0xA8));
-        else if (cp == 0x451) out.push_back(static_cast<char>(0xB8));
-        else if (cp == 0xA0) out.push_back(static_cast<char>(0xA0));
-        else return false;
-    }
-    return true;
-}
+using test_encodings::To1251;
 
 std::string InPieces(const std::string& text, TextEncoding enc, const std::vector<std::size_t>& cuts) {
     AutoLayoutConverter converter(enc);
@@ -165,6 +176,43 @@ TEST(AutoLayout, WhitespaceAndBytesOutsideWordsPassUnchanged) {
               "\x98\xA0\xEF\xF0\xE8\xE2\xE5\xF2\xA0\xB9");
 }
 
+// Invisible format characters (a byte-order mark first in a file, a zero-width
+// space, joiners, a word joiner, a soft hyphen, a direction mark) neither end
+// nor split a word: each word is weighed exactly as without them, and they
+// pass unchanged.
+TEST(AutoLayout, InvisibleCharactersNeitherBlockNorSplitWords) {
+    const struct {
+        const char* name;
+        std::string mark;
+    } marks[] = {
+        {"byte-order mark", "\xEF\xBB\xBF"},     {"zero-width space", "\xE2\x80\x8B"},
+        {"zero-width non-joiner", "\xE2\x80\x8C"}, {"zero-width joiner", "\xE2\x80\x8D"},
+        {"word joiner", "\xE2\x81\xA0"},         {"soft hyphen", "\xC2\xAD"},
+        {"left-to-right mark", "\xE2\x80\x8E"},
+    };
+    std::vector<AutoWordDecision> plain;
+    AutoConvertLayout("Ghbdtn? rfr ltkf& hello", TextEncoding::Utf8, plain);
+    ASSERT_EQ(plain.size(), 4u);
+    for (const auto& m : marks) {
+        const std::string& x = m.mark;
+        EXPECT_EQ(AutoConvertLayout(x + "Ghbdtn? rfr ltkf&\n", TextEncoding::Utf8), x + "Привет, как дела?\n")
+            << m.name << " first";
+        std::vector<AutoWordDecision> marked;
+        EXPECT_EQ(AutoConvertLayout("Gh" + x + "bdtn? rfr" + x + " ltkf& hel" + x + "lo", TextEncoding::Utf8, marked),
+                  "Пр" + x + "ивет, как" + x + " дела? hel" + x + "lo")
+            << m.name << " inside";
+        ASSERT_EQ(marked.size(), plain.size()) << m.name;
+        for (std::size_t i = 0; i < plain.size(); ++i) {
+            EXPECT_EQ(marked[i].choice, plain[i].choice) << m.name << ", word " << i;
+            EXPECT_EQ(marked[i].evidence, plain[i].evidence) << m.name << ", word " << i;
+        }
+        // Alone between words it is no word at all.
+        EXPECT_EQ(AutoConvertLayout("ghbdtn " + x + " rfr", TextEncoding::Utf8), "привет " + x + " как") << m.name;
+    }
+    // Windows-1251 has the soft hyphen.
+    EXPECT_EQ(AutoConvertLayout("gh\xAD" "bdtn rfr", TextEncoding::Windows1251), To1251("пр\u00ADивет как"));
+}
+
 TEST(AutoLayout, LinesAreDecidedApart) {
     // The same ambiguous word follows the line it is in.
     EXPECT_EQ(AutoConvertLayout("lfq vyt here\ncome here please\n", TextEncoding::Utf8),
@@ -213,8 +261,9 @@ TEST(AutoLayout, DecisionsExplainAndUndo) {
     const std::string out = AutoConvertLayout(typed, TextEncoding::Utf8, decisions);
     EXPECT_EQ(out, "Привет, how are you? Отлично! 3.14 hellо\n  привет");
     ASSERT_EQ(decisions.size(), 8u);
-    const AutoChoice expected[] = {AutoChoice::AsTyped,   AutoChoice::AsTyped,        AutoChoice::AsTyped,
-                                   AutoChoice::AsTyped,   AutoChoice::Converted,      AutoChoice::NoOtherReading,
+    // "3.14" has another reading ("3ю14"), which its line does not take.
+    const AutoChoice expected[] = {AutoChoice::AsTyped, AutoChoice::AsTyped,   AutoChoice::AsTyped,
+                                   AutoChoice::AsTyped, AutoChoice::Converted, AutoChoice::AsTyped,
                                    AutoChoice::NoOtherReading, AutoChoice::Converted};
     std::string undone;
     std::size_t in = 0, at = 0;

@@ -53,11 +53,28 @@ err=$("$fix" --to-latin -c 2>&1 >/dev/null); status=$?
 expect "two directions" 2 $status "tavrimo-fix: options -l and -c cannot be given together; choose one direction
 Try 'tavrimo-fix --help' for more information." "$err"
 
+# The kernels forced through the environment: an unknown kind is refused
+# before anything is read or written.
+out=$(echo ghbdtn | TAVRIMO_FORCE_KERNELS=fastest "$fix" 2>err.txt); status=$?
+expect "TAVRIMO_FORCE_KERNELS=fastest" 2 $status \
+  "tavrimo-fix: TAVRIMO_FORCE_KERNELS=fastest: unknown kernels; use scalar, avx2 or avx512" "$(cat err.txt)"
+[[ -z $out ]] || fail "refused kernels still wrote '$out'"
+out=$(echo ghbdtn | TAVRIMO_FORCE_KERNELS=scalar "$fix"); [[ $out == привет ]] || fail "scalar kernels gave '$out'"
+
 # Through real pipes, whose reads end anywhere: a few MiB there and back.
 for _ in $(seq 1 40000); do printf 'Ghbdtn? Rfr ltkf& `~@#^ []{};:",.<>/|? '; done > keys.txt
 cat keys.txt keys.txt > keys2.txt && mv keys2.txt keys.txt
-cat keys.txt | "$fix" | cat | "$fix" -l | cmp -s - keys.txt || fail "round trip through pipes"
-cat keys.txt | "$fix" -e cp1251 | "$fix" -l -e cp1251 | cmp -s - keys.txt || fail "cp1251 round trip"
+# With each kind of kernel this processor runs.
+for kernels in "" scalar avx2 avx512; do
+  if ! TAVRIMO_FORCE_KERNELS=$kernels "$fix" </dev/null 2>/dev/null; then
+    echo "not run here: $kernels kernels"
+    continue
+  fi
+  export TAVRIMO_FORCE_KERNELS=$kernels
+  cat keys.txt | "$fix" | cat | "$fix" -l | cmp -s - keys.txt || fail "round trip through pipes ($kernels)"
+  cat keys.txt | "$fix" -e cp1251 | "$fix" -l -e cp1251 | cmp -s - keys.txt || fail "cp1251 round trip ($kernels)"
+done
+unset TAVRIMO_FORCE_KERNELS
 
 if ((failures)); then echo "$failures failure(s)"; exit 1; fi
 echo "all passed"

@@ -24,6 +24,7 @@
 #include "cli/Run.h"
 #include "layout/AutoLayout.h"
 #include "layout/ConvertLayout.h"
+#include "layout/Kernels.h"
 
 namespace {
 
@@ -88,11 +89,11 @@ struct Result {
     std::string err;
 };
 
-Result RunWith(const std::vector<std::string>& args, const std::string& input) {
+Result RunWith(const std::vector<std::string>& args, const std::string& input, const cli::Environment& env = {}) {
     std::istringstream in(input);
     std::ostringstream out;
     std::ostringstream err;
-    const int status = cli::Run(args, in, out, err);
+    const int status = cli::Run(args, in, out, err, env);
     return {status, out.str(), err.str()};
 }
 
@@ -255,6 +256,71 @@ TEST(Cli, HelpListsEveryOptionAndTheExitStatuses) {
                                "Tavrimo home page: <https://github.com/tavrimo/tavrimo>\n";
     ASSERT_GE(r.out.size(), ending.size());
     EXPECT_EQ(r.out.substr(r.out.size() - ending.size()), ending);
+}
+
+// ---- Forcing the kernels -------------------------------------------------------
+
+// Every kind the processor runs gives the same bytes, through chunks of the
+// real size; the run leaves the library on its fastest kind.
+TEST(Cli, EveryForcedKernelKindGivesTheSameOutput) {
+    std::string in;
+    while (in.size() < 2 * cli::kChunkSize + 77) in += "Ghbdtn? Rfr ltkf& №5 руддщ, цщкдв! ";
+    for (const char* mode : {"-c", "-l", "-a"}) {
+        const Result fastest = RunWith({mode}, in);
+        ASSERT_EQ(fastest.status, 0);
+        for (layout::KernelKind kind : layout::RunnableKernels()) {
+            const Result r = RunWith({mode}, in, {std::string(layout::KernelName(kind))});
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.err, "");
+            EXPECT_TRUE(r.out == fastest.out) << mode << " with " << layout::KernelName(kind);
+        }
+    }
+    const layout::KernelKind best = layout::RunnableKernels().back();
+    EXPECT_EQ(layout::ActiveKernels(), best);
+    EXPECT_EQ(RunWith({}, "ghbdtn", {""}).out, "привет") << "empty means the fastest";
+}
+
+// The kind named is the kind that runs while the input is read.
+TEST(Cli, ConvertsWithTheForcedKernels) {
+    class NotingInput final : public cli::Input {
+    public:
+        std::ptrdiff_t Read(char* buffer, std::size_t, int&) override {
+            seen.push_back(layout::ActiveKernels());
+            if (seen.size() > 1) return 0;
+            buffer[0] = 'q';
+            return 1;
+        }
+        std::vector<layout::KernelKind> seen;
+    };
+    for (layout::KernelKind kind : layout::RunnableKernels()) {
+        NotingInput in;
+        std::ostringstream out, err;
+        cli::StreamOutput output(out);
+        EXPECT_EQ(cli::Run({"-c"}, in, output, err, {std::string(layout::KernelName(kind))}), 0);
+        EXPECT_EQ(out.str(), "й");
+        EXPECT_EQ(in.seen, std::vector<layout::KernelKind>(2, kind)) << layout::KernelName(kind);
+    }
+}
+
+TEST(Cli, RefusesKernelsItCannotRun) {
+    struct Refusal {
+        std::string value;
+        std::string why;
+    };
+    std::vector<Refusal> refusals = {{"AVX2", "unknown kernels; use scalar, avx2 or avx512"},
+                                     {"sse", "unknown kernels; use scalar, avx2 or avx512"}};
+    for (layout::KernelKind kind : {layout::KernelKind::Avx2, layout::KernelKind::Avx512}) {
+        const std::string name(layout::KernelName(kind));
+        if (!layout::KernelsBuilt(kind)) refusals.push_back({name, "this build has no " + name + " kernels"});
+        else if (!layout::KernelsRunnable(kind))
+            refusals.push_back({name, "this processor cannot run the " + name + " kernels"});
+    }
+    for (const Refusal& r : refusals) {
+        const Result got = RunWith({"-l"}, "руддщ", {r.value});
+        EXPECT_EQ(got.status, 2) << r.value;
+        EXPECT_EQ(got.out, "") << r.value;
+        EXPECT_EQ(got.err, "tavrimo-fix: TAVRIMO_FORCE_KERNELS=" + r.value + ": " + r.why + "\n");
+    }
 }
 
 // ---- Chunks ----------------------------------------------------------------------

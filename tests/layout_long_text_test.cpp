@@ -15,7 +15,8 @@
 
 #include "layout/ConvertLayout.h"
 #include "layout/LayoutTable.h"
-#include "VectorKernels.h"
+#include "layout/Kernels.h"
+#include "test_encodings.h"
 
 namespace {
 
@@ -24,21 +25,6 @@ using layout::ConvertLayout;
 using layout::TextEncoding;
 constexpr auto kToCyr = ConversionDirection::LatinToCyrillic;
 constexpr auto kToLat = ConversionDirection::CyrillicToLatin;
-
-std::string EncodeUtf8(char32_t cp) {
-    std::string s;
-    if (cp < 0x80) {
-        s += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        s += static_cast<char>(0xC0 | (cp >> 6));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        s += static_cast<char>(0xE0 | (cp >> 12));
-        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return s;
-}
 
 // Length of the well-formed UTF-8 sequence at s[i] (Unicode's table of
 // well-formed byte sequences), 0 when there is none.
@@ -73,7 +59,7 @@ struct ReferenceMaps {
         for (std::size_t b = 0; b < 256; ++b)
             to_cyrillic_utf8[b] = to_cyrillic_1251[b] = to_latin_1251[b] = std::string(1, static_cast<char>(b));
         for (const layout::KeyPair& row : layout::LayoutTable) {
-            to_cyrillic_utf8[row.key] = EncodeUtf8(row.unicode);
+            to_cyrillic_utf8[row.key] = test_encodings::Utf8(row.unicode);
             to_cyrillic_1251[row.key] = std::string(1, static_cast<char>(row.cp1251));
             to_latin_1251[row.cp1251] = std::string(1, static_cast<char>(row.key));
             to_latin[row.unicode] = static_cast<char>(row.key);
@@ -149,51 +135,48 @@ const std::vector<std::string> kLatinAtoms = {"g", "h", "b", "d", "t", "n", "`",
 const std::vector<std::string> kOddAtoms = {"\xD0\x80", "\xD1\x90", "\xD1\xBF", "ї", "é", "—", "€", "😀",
                                             "\xD0", "\xD1", "\x80", "\xBF", "\xE2\x84", "\xFF", "\xC0\xAF"};
 
-using layout::detail::VectorKernels;
-
-const char* ParamName(VectorKernels kind) {
-    switch (kind) {
-        case VectorKernels::None: return "ByteAtATime";
-        case VectorKernels::Avx2: return "Avx2";
-        case VectorKernels::Avx512: return "Avx512";
-    }
-    return "Unknown";
-}
-
-const char* Name(VectorKernels kind) {
-    switch (kind) {
-        case VectorKernels::None: return "byte at a time";
-        case VectorKernels::Avx2: return "AVX2";
-        case VectorKernels::Avx512: return "AVX-512";
-    }
-    return "?";
-}
-
 }  // namespace
 
-namespace layout::detail {
-void PrintTo(VectorKernels kind, std::ostream* os) { *os << Name(kind); }
-}  // namespace layout::detail
+namespace layout {
+void PrintTo(KernelKind kind, std::ostream* os) { *os << KernelName(kind); }
+}  // namespace layout
 
 namespace {
 
-// Runs the test body once for each kind of kernel up to the widest there is.
-class ConvertLayoutLongText : public ::testing::TestWithParam<VectorKernels> {
+using layout::KernelKind;
+
+// Runs the test body once for each kind of kernel this processor runs.
+class ConvertLayoutLongText : public ::testing::TestWithParam<KernelKind> {
 protected:
     void SetUp() override {
-        if (GetParam() > layout::detail::AvailableVectorKernels())
-            GTEST_SKIP() << "this processor has no " << Name(GetParam());
-        previous_ = layout::detail::LimitVectorKernels(GetParam());
+        if (!layout::KernelsRunnable(GetParam()))
+            GTEST_SKIP() << "cannot run the " << layout::KernelName(GetParam()) << " kernels here";
+        ASSERT_TRUE(layout::UseKernels(GetParam()));
     }
-    void TearDown() override { layout::detail::LimitVectorKernels(previous_); }
-
-private:
-    VectorKernels previous_ = VectorKernels::Avx512;
+    void TearDown() override { layout::UseKernels(std::nullopt); }
 };
 
 INSTANTIATE_TEST_SUITE_P(Kernels, ConvertLayoutLongText,
-                         ::testing::Values(VectorKernels::None, VectorKernels::Avx2, VectorKernels::Avx512),
-                         [](const auto& kind) { return std::string(ParamName(kind.param)); });
+                         ::testing::Values(KernelKind::Scalar, KernelKind::Avx2, KernelKind::Avx512),
+                         [](const auto& kind) { return std::string(layout::KernelName(kind.param)); });
+
+// Converts `text` with LayoutConverter, in pieces that end where `cuts`
+// say; each piece is a string of its own, so that a kernel reading past a
+// piece's end reads nothing of the text.
+std::string InPieces(const std::string& text, ConversionDirection dir, TextEncoding enc,
+                     const std::vector<std::size_t>& cuts) {
+    layout::LayoutConverter converter(dir, enc);
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t k = 0; k <= cuts.size(); ++k) {
+        const std::size_t to = k < cuts.size() ? cuts[k] : text.size();
+        const std::string piece = text.substr(from, to - from);
+        converter.Append(piece, out);
+        from = to;
+    }
+    converter.Finish(out);
+    return out;
+}
 
 TEST_P(ConvertLayoutLongText, LengthsAroundBlockEdges) {
     std::mt19937 rng(1215);
@@ -234,6 +217,51 @@ TEST_P(ConvertLayoutLongText, EveryTwoByteCharacterAtEveryPlaceInABlock) {
             for (std::size_t at : {0u, 1u, 15u, 16u, 30u, 31u, 32u, 33u, 47u, 62u, 63u, 64u, 65u}) {
                 std::string text = base.substr(0, at) + ch + base.substr(at);
                 EXPECT_TRUE(MatchesReference(text, kToLat, TextEncoding::Utf8)) << "at " << at;
+            }
+        }
+    }
+}
+
+// Every chunk size up to 200 bytes, across the vector widths: the chunks
+// end inside characters at every place a block can, and every kind of
+// kernel must give what the whole text gives.
+TEST_P(ConvertLayoutLongText, ChunksOfEverySizeGiveTheWholeTextsResult) {
+    std::mt19937 rng(33);
+    std::vector<std::string> mixed = kCyrillicAtoms;
+    mixed.insert(mixed.end(), kOddAtoms.begin(), kOddAtoms.end());
+    const std::vector<std::string>& odd = mixed;
+    for (const auto* atoms : {&kCyrillicAtoms, &kLatinAtoms, &odd}) {
+        const std::string text = Join(*atoms, rng, 700);
+        for (std::size_t size = 1; size <= 200; ++size) {
+            std::vector<std::size_t> cuts;
+            for (std::size_t at = size; at < text.size(); at += size) cuts.push_back(at);
+            for (auto enc : {TextEncoding::Utf8, TextEncoding::Windows1251})
+                for (auto dir : {kToCyr, kToLat})
+                    ASSERT_EQ(InPieces(text, dir, enc, cuts), Reference(text, dir, enc))
+                        << "chunks of " << size << " bytes";
+        }
+    }
+}
+
+// A chunk that ends inside a character, at each of its bytes, with the
+// character at every place of the first blocks: a kernel that looks past the
+// end of its chunk, or takes the cut for the end of the text, gives bytes
+// that differ from the whole text's. The text before it is Latin or Cyrillic
+// so that the vector kernels run up to it.
+TEST_P(ConvertLayoutLongText, ChunkEndingInsideACharacterAtEveryPlace) {
+    const std::string characters[] = {"№", "€", "😀", "ї", "\xD0\x80", "п"};
+    for (const std::string& filler : {std::string("x"), std::string("п")}) {
+        for (std::size_t at = 0; at <= 140; ++at) {
+            std::string before = at % filler.size() ? "x" : "";
+            while (before.size() < at) before += filler;
+            for (const std::string& ch : characters) {
+                const std::string text = before + ch + std::string(80, 'y');
+                for (auto dir : {kToCyr, kToLat}) {
+                    const std::string whole = Reference(text, dir, TextEncoding::Utf8);
+                    for (std::size_t cut = at + 1; cut < at + ch.size(); ++cut)
+                        ASSERT_EQ(InPieces(text, dir, TextEncoding::Utf8, {cut}), whole)
+                            << "chunk of " << cut << " bytes ending inside " << ch << " at byte " << at;
+                }
             }
         }
     }

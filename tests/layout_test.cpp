@@ -11,29 +11,20 @@
 
 #include "layout/ConvertLayout.h"
 #include "layout/LayoutTable.h"
+#include "test_encodings.h"
 
 using layout::ConversionDirection;
 using layout::ConvertLayout;
 using layout::TextEncoding;
 constexpr auto kToCyr = ConversionDirection::LatinToCyrillic;
 constexpr auto kToLat = ConversionDirection::CyrillicToLatin;
+using test_encodings::DecodeUtf8;
+using test_encodings::To1251;
+using test_encodings::Utf8;
 
 namespace {
 
 // ---- Independent encoders -----------------------------------------------------
-
-std::u32string DecodeUtf8(const std::string& s) {  // valid UTF-8 only
-    std::u32string out;
-    for (std::size_t i = 0; i < s.size();) {
-        auto b = static_cast<unsigned char>(s[i]);
-        std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1Fu) : len == 3 ? (b & 0x0Fu) : (b & 0x07u);
-        for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3Fu);
-        out.push_back(cp);
-        i += len;
-    }
-    return out;
-}
 
 std::u16string ToUtf16(const std::string& utf8) {
     std::u16string out;
@@ -49,22 +40,10 @@ std::u16string ToUtf16(const std::string& utf8) {
     return out;
 }
 
-// Windows-1251 for the characters these tests use; nullopt-like '\0' marks
-// a character the code page lacks.
-unsigned char To1251(char32_t cp) {
-    if (cp < 0x80) return static_cast<unsigned char>(cp);
-    if (cp >= 0x410 && cp <= 0x44F) return static_cast<unsigned char>(0xC0 + (cp - 0x410));
-    if (cp == 0x401) return 0xA8;
-    if (cp == 0x451) return 0xB8;
-    if (cp == 0x2116) return 0xB9;
-    ADD_FAILURE() << "no Windows-1251 byte for U+" << std::hex << static_cast<std::uint32_t>(cp);
-    return 0;
-}
-
-std::string To1251(const std::string& utf8) {
-    std::string out;
-    for (char32_t cp : DecodeUtf8(utf8)) out.push_back(static_cast<char>(To1251(cp)));
-    return out;
+// The Windows-1251 byte of one character.
+unsigned char Byte1251(char32_t cp) {
+    const std::string b = To1251(Utf8(cp));
+    return b.size() == 1 ? static_cast<unsigned char>(b[0]) : 0;
 }
 
 // ---- The hand-typed table ------------------------------------------------------
@@ -165,7 +144,7 @@ TEST(LayoutTable, MatchesTheHandTypedFixtureRowByRow) {
         const auto& row = layout::LayoutTable[i];
         EXPECT_EQ(row.key, static_cast<unsigned char>(rows[i].key));
         EXPECT_EQ(row.unicode, rows[i].layout);
-        EXPECT_EQ(row.cp1251, To1251(rows[i].layout));
+        EXPECT_EQ(row.cp1251, Byte1251(rows[i].layout));
         ExpectAllEncodings(std::string(1, rows[i].key), kToCyr, rows[i].layoutUtf8);
         ExpectAllEncodings(rows[i].layoutUtf8, kToLat, std::string(1, rows[i].key));
     }
@@ -175,8 +154,8 @@ TEST(ConvertLayout, Windows1251OnEveryByte) {
     std::map<unsigned char, unsigned char> toCyr, toLat;
     for (const auto& row : Fixture()) {
         auto key = static_cast<unsigned char>(row.key);
-        toCyr[key] = To1251(row.layout);
-        toLat[To1251(row.layout)] = key;
+        toCyr[key] = Byte1251(row.layout);
+        toLat[Byte1251(row.layout)] = key;
     }
     for (int b = 0; b < 256; ++b) {
         const auto byte = static_cast<unsigned char>(b);
@@ -275,26 +254,21 @@ std::string RandomText(std::mt19937& rng, std::size_t length) {
 
 std::string ConvertInPieces(const std::string& text, ConversionDirection dir, TextEncoding enc,
                             const std::vector<std::size_t>& cuts) {
-    std::string out, carry;
+    layout::LayoutConverter converter(dir, enc);
+    std::string out;
     std::size_t from = 0;
-    for (std::size_t k = 0; k <= cuts.size(); ++k) {
-        const std::size_t to = k < cuts.size() ? cuts[k] : text.size();
-        carry += text.substr(from, to - from);
-        const bool last = k == cuts.size();
-        const std::size_t left = layout::AppendConvertedLayout(carry, dir, enc, last, out);
-        EXPECT_LE(left, 2u);
-        if (last) {
-            EXPECT_EQ(left, 0u);
-        }
-        carry.erase(0, carry.size() - left);
-        from = to;
+    for (std::size_t cut : cuts) {
+        converter.Append(std::string_view(text).substr(from, cut - from), out);
+        from = cut;
     }
+    converter.Append(std::string_view(text).substr(from), out);
+    converter.Finish(out);
     return out;
 }
 
 }  // namespace
 
-TEST(AppendConvertedLayout, ChunksGiveTheOneShotResult) {
+TEST(LayoutConverter, ChunksGiveTheOneShotResult) {
     std::mt19937 rng(20261215);
     for (int round = 0; round < 300; ++round) {
         const std::string text = RandomText(rng, 1 + rng() % 200);
@@ -309,10 +283,23 @@ TEST(AppendConvertedLayout, ChunksGiveTheOneShotResult) {
     }
 }
 
-TEST(AppendConvertedLayout, AppendsAfterWhatIsThere) {
+TEST(LayoutConverter, HoldsBackOnlyWhatMayBeginACharacter) {
+    layout::LayoutConverter converter(kToLat, TextEncoding::Utf8);
     std::string out = "kept:";
-    EXPECT_EQ(layout::AppendConvertedLayout("\xD1\x80\xD0", kToLat, TextEncoding::Utf8, false, out), 1u);
+    converter.Append("\xD1\x80\xD0", out);  // р, and the first byte of another
     EXPECT_EQ(out, "kept:h");
+    converter.Append("\xB9", out);  // й
+    EXPECT_EQ(out, "kept:hq");
+    converter.Append("\xE2", out);  // three bytes, in three chunks: №
+    converter.Append("\x84", out);
+    EXPECT_EQ(out, "kept:hq");
+    converter.Append("\x96z\xD1", out);
+    EXPECT_EQ(out, "kept:hq#z");
+    converter.Finish(out);  // a beginning that never became a character passes as it is
+    EXPECT_EQ(out, "kept:hq#z\xD1");
+    converter.Append("\xD1\x80", out);  // ready for a new text
+    converter.Finish(out);
+    EXPECT_EQ(out, "kept:hq#z\xD1h");
 }
 
 // ---- Round trip ------------------------------------------------------------------

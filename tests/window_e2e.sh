@@ -4,11 +4,14 @@
 # clipboard, switch the direction with the keyboard, type Russian, take the
 # result again, close the window. On the way, the window's caption, size and
 # place: 678 x 172 pixels overall, frame included, centred on the screen.
+# Then, on a private D-Bus session, what a screen reader finds in the window
+# (tests/window_accessibility.py).
 #
 # Usage: window_e2e.sh BUILD-DIR X11-CLOSE-WINDOW-HELPER [WINDOW-MANAGER]
 # Without a window manager there is no frame and the client area is the whole
 # window; with one (openbox, say) the client area is what the frame leaves.
-# Needs Xvfb, xdotool, xclip, setxkbmap, xkbcomp, xwininfo and xprop. Starts
+# Needs Xvfb, xdotool, xclip, setxkbmap, xkbcomp, xwininfo, xprop, dbus-daemon
+# and Python's pyatspi (python3-pyatspi, for /usr/bin/python3). Starts
 # its own X server on a free display and stops everything it started, also
 # on failure.
 set -euo pipefail
@@ -20,9 +23,11 @@ build=$1
 close_window=$2
 window_manager=${3:-}
 
-for tool in Xvfb xdotool xclip setxkbmap xkbcomp xwininfo xprop $window_manager; do
+for tool in Xvfb xdotool xclip setxkbmap xkbcomp xwininfo xprop dbus-daemon $window_manager; do
   command -v "$tool" >/dev/null || { echo "window_e2e: $tool is not installed"; exit 77; }
 done
+/usr/bin/python3 -c 'import pyatspi' 2>/dev/null ||
+  { echo "window_e2e: python3-pyatspi is not installed"; exit 77; }
 
 work=$(mktemp -d)
 pids=()
@@ -144,4 +149,18 @@ for _ in $(seq 100); do kill -0 "$program" 2>/dev/null || break; sleep 0.05; don
 kill -0 "$program" 2>/dev/null && fail "the program did not end when its window closed"
 wait "$program" || status=$?
 [[ $status -eq 0 ]] || fail "the program ended with $status"
+
+# ---- What a screen reader finds ----------------------------------------------
+# A second run on a private session bus, with Qt's accessibility bridge on
+# (a desktop turns it on when a screen reader runs). The bus starts the
+# accessibility bus and registry itself; they end with it.
+dbus-daemon --session --nofork --print-address=4 4>"$work/bus" 2>"$work/dbus.log" &
+pids+=($!)
+wait_for 10 test -s "$work/bus" || fail "dbus-daemon did not start: $(cat "$work/dbus.log")"
+DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/bus") QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
+  "$work/prefix/bin/tavrimo" 2>"$work/tavrimo.log" &
+pids+=($!)
+DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/bus") \
+  /usr/bin/python3 "$(dirname "$0")/window_accessibility.py" tavrimo ||
+  fail "accessibility; program log: $(cat "$work/tavrimo.log")"
 echo "window_e2e: passed"

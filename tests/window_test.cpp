@@ -4,6 +4,7 @@
 // The frame the platform draws is handed in by the test registration
 // (TAVRIMO_EXPECTED_FRAME, "left,top,right,bottom"), so that a run with a
 // frame and a run without one each prove the window keeps 678 x 172 overall.
+#include <QAccessible>
 #include <QClipboard>
 #include <QFile>
 #include <QFontInfo>
@@ -12,19 +13,25 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 
 #include <climits>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
 
 #include "Application.h"
+#include "CaretBlink.h"
+#include "StartUp.h"
 #include "Unit1.h"
 
 namespace {
@@ -59,6 +66,91 @@ QColor MainColour(QWidget *widget)
         if (it->second > best->second) best = it;
     return QColor(best->first);
 }
+
+// The desktop's colours under a dark scheme: light text on dark grey.
+QPalette DarkPalette()
+{
+    QPalette p;
+    const QColor window(53, 53, 53), base(35, 35, 35), text(Qt::white), grey(127, 127, 127);
+    for (auto [role, colour] : {std::pair{QPalette::Window, window}, {QPalette::WindowText, text},
+                                {QPalette::Base, base}, {QPalette::AlternateBase, window},
+                                {QPalette::Text, text}, {QPalette::Button, window},
+                                {QPalette::ButtonText, text}, {QPalette::PlaceholderText, grey}})
+        p.setColor(role, colour);
+    p.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    p.setColor(QPalette::HighlightedText, Qt::black);
+    p.setColor(QPalette::Disabled, QPalette::Text, grey);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, grey);
+    return p;
+}
+
+// Relative luminance and contrast ratio as WCAG 2 defines them.
+double Luminance(QColor c)
+{
+    const auto linear = [](int channel) {
+        const double v = channel / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.red()) + 0.7152 * linear(c.green()) + 0.0722 * linear(c.blue());
+}
+double Contrast(QColor a, QColor b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The contrast of a text against its background, read from the pixels of
+// `area` of `image`: the background is the colour that covers most of it,
+// the text the pixel that stands out most (the core of a stroke; its edges
+// are blended with the background).
+struct TextContrast {
+    QColor background;
+    double ratio = 1;
+    int textPixels = 0;  // pixels that differ from the background
+};
+TextContrast MeasureText(const QImage &image, const QRect &area)
+{
+    std::map<QRgb, int> count;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) ++count[image.pixel(x, y) | 0xFF000000u];
+    TextContrast result;
+    result.background = QColor(std::max_element(count.begin(), count.end(), [](auto &a, auto &b) {
+                                    return a.second < b.second;
+                                })->first);
+    for (const auto &[rgb, n] : count) {
+        if (QColor(rgb) == result.background) continue;
+        result.textPixels += n;
+        result.ratio = std::max(result.ratio, Contrast(QColor(rgb), result.background));
+    }
+    return result;
+}
+
+// Whether `field` shows its caret: a vertical stroke in the text's colour
+// where the caret stands, with blanks on either side of it.
+bool CaretShown(QLineEdit *field)
+{
+    const QImage image = field->grab().toImage();
+    const QRect around = field->inputMethodQuery(Qt::ImCursorRectangle).toRect() & field->rect();
+    const QColor base = field->palette().color(QPalette::Base);
+    for (int x = around.left(); x <= around.right(); ++x) {
+        int stroke = 0;
+        for (int y = around.top(); y <= around.bottom(); ++y)
+            if (Contrast(QColor(image.pixel(x, y)), base) > 3) ++stroke;
+        if (stroke >= around.height() / 2) return true;
+    }
+    return false;
+}
+
+// Counts the paint events that reach the watched widgets.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
 
 // Runs `closeBox` on each message box the application shows while `action`
 // runs, and returns what the boxes said.
@@ -211,6 +303,101 @@ private Q_SLOTS:
         const QColor base = QApplication::palette().color(QPalette::Base);
         QVERIFY(base != kFormColour);
         QCOMPARE(MainColour(control), formColour ? kFormColour : base);
+    }
+
+    // Every text, whatever the desktop's scheme: dark on the window's colour,
+    // in the system's colours in the edit fields, at least 4.5:1 (WCAG AA).
+    void textContrast_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("name");
+        for (bool dark : {false, true})
+            for (const char *name :
+                 {"Label1", "Label2", "RadioButton1", "RadioButton2", "Edit1", "Edit2"})
+                QTest::addRow("%s, %s scheme", name, dark ? "dark" : "light")
+                    << dark << QString::fromLatin1(name);
+    }
+    void textContrast()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QString, name);
+        const QPalette desktop = QApplication::palette();
+        const auto restore = qScopeGuard([&desktop] { QApplication::setPalette(desktop); });
+        if (dark) {
+            QApplication::setPalette(DarkPalette());
+            // A window opened under the scheme, as a user starting it sees it.
+            cleanup();
+            init();
+        }
+        Type(form->Edit1, QStringLiteral("Ghbdtn? Rfr ltkf&"));  // text in both fields
+
+        QWidget *control = Control(name);
+        QVERIFY(control);
+        QRect area = control->rect();
+        QColor expectedBackground = kFormColour;
+        if (auto *button = qobject_cast<QRadioButton *>(control)) {
+            // The caption only, without the round indicator.
+            QStyleOptionButton option;
+            option.initFrom(button);
+            option.text = button->text();
+            area = button->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, button);
+        } else if (qobject_cast<QLineEdit *>(control)) {
+            // Inside the frame.
+            area = control->rect().adjusted(3, 3, -3, -3);
+            expectedBackground = QApplication::palette().color(QPalette::Base);
+        }
+        const TextContrast measured = MeasureText(control->grab().toImage(), area);
+        QCOMPARE(measured.background, expectedBackground);
+        QVERIFY2(measured.textPixels >= 20, "no text drawn");
+        QVERIFY2(measured.ratio >= 4.5, qPrintable(QString::number(measured.ratio, 'f', 2)));
+    }
+
+    // What a screen reader says of each control: its role, its name (for an
+    // edit field, the caption of the label above it) and, for the fields,
+    // what the field is for.
+    void accessibility_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QString>("spoken");
+        QTest::addColumn<QString>("labelledBy");  // the label that names it, if any
+        QTest::newRow("Edit1") << "Edit1" << int(QAccessible::EditableText)
+                               << QString::fromUtf8("\"Неправильный\" текст") << "Label1";
+        QTest::newRow("Edit2") << "Edit2" << int(QAccessible::EditableText)
+                               << QString::fromUtf8("Исправленный текст") << "Label2";
+        QTest::newRow("RadioButton1") << "RadioButton1" << int(QAccessible::RadioButton)
+                                      << QString::fromUtf8("Латиница - кириллица") << QString();
+        QTest::newRow("RadioButton2") << "RadioButton2" << int(QAccessible::RadioButton)
+                                      << QString::fromUtf8("Кириллица - латиница") << QString();
+        QTest::newRow("Label1") << "Label1" << int(QAccessible::StaticText)
+                                << QString::fromUtf8("\"Неправильный\" текст") << QString();
+        QTest::newRow("Label2") << "Label2" << int(QAccessible::StaticText)
+                                << QString::fromUtf8("Исправленный текст") << QString();
+    }
+    void accessibility()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, role);
+        QFETCH(QString, spoken);
+        QFETCH(QString, labelledBy);
+        QWidget *control = Control(name);
+        QVERIFY(control);
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(control);
+        QVERIFY(iface);
+        QCOMPARE(int(iface->role()), role);
+        QCOMPARE(iface->text(QAccessible::Name), spoken);
+        const auto labels = iface->relations(QAccessible::Label);
+        if (labelledBy.isEmpty()) {
+            QVERIFY(labels.isEmpty());
+            return;
+        }
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels.first().first->object(), Control(labelledBy));
+        // A field says what it is for, beyond its name; each its own.
+        const QString description = iface->text(QAccessible::Description);
+        QVERIFY(description.size() > spoken.size());
+        QCOMPARE(description, control->accessibleDescription());
+        QVERIFY(form->Edit1->accessibleDescription() != form->Edit2->accessibleDescription());
     }
 
     void initialState()
@@ -459,6 +646,65 @@ private Q_SLOTS:
         QVERIFY(form->Edit2->text() == expected + QLatin1Char('?'));
     }
 
+    // ---- The caret costs nothing while nobody types ----------------------
+
+    // Each blink repaints the field with the caret: no blinks, no paints,
+    // once the text is longer than a repaint can afford.
+    void caretBlinksOnlyInShortText_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("inEdit2");
+        QTest::addColumn<bool>("blinks");
+        const int limit = int(CaretBlink::LongestBlinkingText);
+        QTest::newRow("short") << 20 << false << true;
+        QTest::newRow("at the limit") << limit << false << true;
+        QTest::newRow("one past the limit") << limit + 1 << false << false;
+        QTest::newRow("one past the limit, caret in Edit2") << limit + 1 << true << false;
+        QTest::newRow("100,000") << 100000 << false << false;
+    }
+    void caretBlinksOnlyInShortText()
+    {
+        QFETCH(int, length);
+        QFETCH(bool, inEdit2);
+        QFETCH(bool, blinks);
+        // Blanks last, so that nothing but the caret is drawn where it stands.
+        Paste(form->Edit1, QString(length - 3, QLatin1Char('g')));
+        Type(form->Edit1, QStringLiteral("   "));
+        if (inEdit2) QTest::keyClick(form->Edit1, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), inEdit2 ? form->Edit2 : form->Edit1);
+        QTest::qWait(200);  // the repaints of the input itself
+        PaintCounter counter;
+        form->Edit1->installEventFilter(&counter);
+        form->Edit2->installEventFilter(&counter);
+        // The desktop's blink turns the caret every half flash time.
+        const int flashTime = QApplication::cursorFlashTime();
+        if (blinks && flashTime <= 0) QSKIP("the platform's caret does not blink");
+        QTest::qWait(blinks ? 2 * flashTime : 1500);
+        if (blinks)
+            QVERIFY2(counter.paints >= 2, qPrintable(QString::number(counter.paints)));
+        else
+            QCOMPARE(counter.paints, 0);
+        // Held, the caret stays lit.
+        if (!blinks) QVERIFY(CaretShown(static_cast<QLineEdit *>(QApplication::focusWidget())));
+    }
+
+    void caretStopsBlinkingWhenIdleAndStartsAgainAtInput()
+    {
+        Type(form->Edit1, QStringLiteral("ghbdtn"));
+        if (QApplication::cursorFlashTime() <= 0) QSKIP("the platform's caret does not blink");
+        QTest::qWait(int(CaretBlink::BlinkFor.count()) + 300);
+        PaintCounter counter;
+        form->Edit1->installEventFilter(&counter);
+        form->Edit2->installEventFilter(&counter);
+        QTest::qWait(1500);
+        QCOMPARE(counter.paints, 0);
+        // One key, and it blinks again, after the key's own repaint.
+        Type(form->Edit1, QStringLiteral(" "));
+        QTest::qWait(200);
+        counter.paints = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(counter.paints >= 2, 3000);
+    }
+
     // ---- Exceptions that leave an event handler --------------------------
 
     void exceptionIsShownAndTheLoopGoesOn_data()
@@ -534,15 +780,15 @@ private Q_SLOTS:
 
     void startUp()
     {
+        // What the program block set, in main() below as in the program.
         QCOMPARE(App()->Title(), kTitle);
         // Qt appends a display name to every caption on X11 and Wayland; the
         // title must not become one.
         QCOMPARE(QGuiApplication::applicationDisplayName(), QGuiApplication::applicationName());
         QCOMPARE(QGuiApplication::applicationVersion(), QStringLiteral("1.0.0.0"));
 
+        // It created the main window, not shown until the loop runs.
         cleanup();
-        QCOMPARE(Form1, nullptr);
-        App()->CreateForm(Form1);
         QVERIFY(Form1);
         QVERIFY(!Form1->isVisible());
         bool shown = false;
@@ -558,7 +804,7 @@ private Q_SLOTS:
 int main(int argc, char *argv[])
 {
     TApplication app(argc, argv);
-    app.SetTitle(kTitle);
+    StartUp(app);
     WindowTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -241,7 +241,10 @@ def build():
                     continue
                 try:
                     hand, pieces = parse(line, kind)
-                    typed, dirs = (line, set()) if kind == "clean" else garble(pieces, hand & DIRECTION_TAGS)
+                    if kind == "clean":  # typed as meant, without the hand tags
+                        typed, dirs = "".join(t for t, _ in pieces), set()
+                    else:
+                        typed, dirs = garble(pieces, hand & DIRECTION_TAGS)
                     hand -= DIRECTION_TAGS
                 except SourceError as e:
                     errors.append(f"{where}: {e}")

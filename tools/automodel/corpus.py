@@ -31,11 +31,13 @@ HUNSPELL = "/usr/share/hunspell"
 # Debian 12 development machine, fixed so that installing another package
 # does not change the model. The ISO code lists (iso-codes) are left out,
 # being names only, and help2man's, being pieces of manual pages, a kind
-# of text kept apart for evaluation. A catalogue that is missing is skipped with a warning.
+# of text kept apart for evaluation; git's, being GPL-2.0-only, which this
+# program's licence cannot take (licences.py). A catalogue that is missing
+# is skipped with a warning.
 CATALOGUES = (
     "Linux-PAM", "PackageKit", "adduser", "appstream", "apt", "at-spi2-core", "avahi", "bash",
     "bfd", "binutils", "coreutils", "diffutils", "dpkg-dev", "dpkg", "findutils", "gas",
-    "gdk-pixbuf", "gettext-runtime", "gettext-tools", "git", "glib20", "gnupg2", "gprof",
+    "gdk-pixbuf", "gettext-runtime", "gettext-tools", "glib20", "gnupg2", "gprof",
     "grep", "gsettings-desktop-schemas", "gstreamer-1.0", "gtk20-properties", "gtk20",
     "gtk30-properties", "gtk30", "initdb-15", "ld", "libapt-pkg6.0", "libc",
     "libidn2", "libpq5-15", "make", "man-db-gnulib", "man-db", "openbox", "pg_amcheck-15",
@@ -150,8 +152,14 @@ def catalogues(raw=False):
 
 
 def catalogue_packages():
+    """Package -> the catalogue domains read from it."""
     out = subprocess.run(["dpkg", "-S"] + catalogue_files(), capture_output=True, text=True).stdout
-    return sorted({line.split(":")[0].strip() for line in out.splitlines() if ":" in line})
+    found = {}
+    for line in out.splitlines():
+        if ": " in line:
+            package, path = line.split(": ", 1)
+            found.setdefault(package.split(":")[0].strip(), []).append(os.path.basename(path)[:-3])
+    return {p: sorted(d) for p, d in sorted(found.items())}
 
 
 def mueller():

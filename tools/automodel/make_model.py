@@ -1,47 +1,69 @@
 #!/usr/bin/env python3
-"""Generates layout/AutoLayoutModel.cpp, the language models of the automatic
-layout mode, from Debian's language data (see corpus.py for the packages).
+"""Generates the language model of the automatic layout mode from Debian's
+language data: layout/model/ModelData.cpp (compiled in, read in place) and
+layout/model/SOURCES.txt (every package it was made from, with its version
+and licence).
 
-    python3 tools/automodel/make_model.py [output]
+    python3 tools/automodel/make_model.py [--without PART ...] [--out DIR]
 
-Deterministic: the same packages give the same file byte for byte. Needs the
-data packages installed (apt-get install fortunes fortunes-ru hunspell-ru
-hunspell-en-us hunspell-tools mueller7-dict); the build never does.
+Deterministic: the same packages give the same files byte for byte. Needs
+the data packages installed (apt-get install fortunes hunspell-ru
+hunspell-en-us hunspell-tools mueller7-dict); the build never does. Every
+package read must have a reviewed licence that a GPL-3.0-or-later program
+can take (licences.py), or the generator stops naming it.
 
 Each language gets
-  * a character trigram model over its letters with a word-boundary mark,
-    trained on word types (hunspell forms and the words of the training text),
-    interpolated with its bigram and unigram models, stored as quantised
-    costs (-ln p in steps of 1/8);
-  * its most frequent words of the training text with the cost of each
-    (unigram probability mixed with the trigram model's, since a listed word
-    could also be spelt out letter by letter);
+  * its vocabulary: every form of the hunspell dictionary (expanded by
+    unmunch), the words of the training text seen at least twice and the
+    chat words of chatwords.txt, in a minimal acyclic automaton (dawg.py)
+    whose output for a word is its cost class and whether the dictionary
+    spells it only with a capital (a name) or only in capitals (an
+    abbreviation);
+  * character n-grams of order ORDER over its letters with a word-boundary
+    mark, trained on the word types with interpolated Kneser-Ney smoothing,
+    as costs (-ln p in steps of 1/8 nat) in one dense table;
+  * the cost of each class of listed word; of an unlisted word of the
+    vocabulary, the lesser of its n-gram cost plus a constant and a flat
+    cost; of any other string of letters, its n-gram cost plus a constant;
   * the cost of each punctuation character before and after the letters of a
     word, and of a word with none.
-Russian words are stored as the US keys that type them (1 byte a letter).
+
+--without vocabulary|frequencies|chat makes the model without that part, to
+measure what it buys (eval/score.py on a tuning set).
 """
+import argparse
 import collections
 import math
 import os
 import re
+import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import corpus  # noqa: E402
+import dawg  # noqa: E402
+import licences  # noqa: E402
 
+HERE = os.path.dirname(os.path.abspath(__file__))
 STEP = 8           # quantisation: cost units per nat
 MAX_Q = 255
-LIST_SIZE = {"en": 24000, "ru": 48000}
+ORDER = 4
 MIN_COUNT = 2
+CLASSES = 62       # classes 2..63 of listed words; 1: a vocabulary word with no count
+NAME, ABBREVIATION = 0x40, 0x80
+# A chat word counts as this share of the training words: they are common in
+# the text the mode repairs and rare in the text it learns from.
+CHAT_SHARE = 1 / 20000
+
+# The words of one letter: any other letter alone is an abbreviation, an
+# option or a name of a key, as likely in one language as in the other.
+ONE_LETTER = {"en": {"a", "i"}, "ru": set("авикосуя")}
 
 EN_LETTERS = "abcdefghijklmnopqrstuvwxyz'"
 RU_LETTERS = "абвгдежзийклмнопрстуфхцчшщъыьэюяё"
 ALPHABET = {"en": EN_LETTERS, "ru": RU_LETTERS}
 RUN = {"en": re.compile(r"[a-z]+(?:'[a-z]+)*"), "ru": re.compile(r"[а-яё]+")}
 OTHER = {"en": re.compile(r"[а-яё]"), "ru": re.compile(r"[a-z]")}
-
-# The US key of each Russian letter, from the layout's letter rows.
-RU_KEYS = dict(zip("йцукенгшщзхъфывапролджэячсмитьбюё", "qwertyuiop[]asdfghjkl;'zxcvbnm,.`"))
 
 
 def quant(cost):
@@ -50,9 +72,10 @@ def quant(cost):
 
 def texts(lang):
     """Training prose of the language."""
-    for s, text in corpus.fortunes(lang):
-        if s == "train":
-            yield text
+    if lang == "en":
+        for s, text in corpus.fortunes(lang):
+            if s == "train":
+                yield text
     for s, en, ru in corpus.catalogues():
         if s == "train":
             yield en if lang == "en" else ru
@@ -86,184 +109,278 @@ def count(lang):
     return words, lead, trail, tokens
 
 
-def trigram_costs(lang, types):
-    alpha = ALPHABET[lang]
-    n = len(alpha) + 1
-    b = n - 1
-    index = {c: i for i, c in enumerate(alpha)}
-    c3 = collections.Counter()
-    for w in types:
-        s = [b, b] + [index[c] for c in w] + [b]
-        for i in range(2, len(s)):
-            c3[(s[i - 2], s[i - 1], s[i])] += 1
-    c2 = collections.Counter()
-    c1 = collections.Counter()
-    for (x, y, z), k in c3.items():
-        c2[(y, z)] += k
-        c1[z] += k
-    # Witten-Bell interpolation: trigram -> bigram -> unigram -> uniform.
-    def table(counts, ctx_of):
-        tot = collections.Counter()
-        kinds = collections.Counter()
-        for key, k in counts.items():
-            tot[ctx_of(key)] += k
-            kinds[ctx_of(key)] += 1
-        return tot, kinds
-    t1 = sum(c1.values())
-    p1 = [(c1[z] + 1) / (t1 + n) for z in range(n)]
-    tot2, kinds2 = table(c2, lambda k: k[0])
-    p2 = {}
-    for y in range(n):
-        for z in range(n):
-            t, u = tot2[y], kinds2[y]
-            p2[(y, z)] = (c2[(y, z)] + u * p1[z]) / (t + u) if t else p1[z]
-    tot3, kinds3 = table(c3, lambda k: (k[0], k[1]))
-    out = bytearray()
-    for x in range(n):
-        for y in range(n):
-            t, u = tot3[(x, y)], kinds3[(x, y)]
-            for z in range(n):
-                p = (c3[(x, y, z)] + u * p2[(y, z)]) / (t + u) if t else p2[(y, z)]
-                out.append(quant(-math.log(p)))
-    return out, index
-
-
-def word_char_cost(word, tri, index, n):
-    b = n - 1
-    s = [b, b] + [index[c] for c in word] + [b]
-    return sum(tri[(s[i - 2] * n + s[i - 1]) * n + s[i]] for i in range(2, len(s))) / STEP
-
-
-def build(lang):
-    words, lead, trail, tokens = count(lang)
-    types = set(w for w in words)
+def vocabulary(lang):
+    """Word -> flags, from the dictionary's forms: NAME when the dictionary
+    has it only capitalised, ABBREVIATION only in capitals."""
+    plain, capital = set(), {}
     for form in corpus.hunspell_forms(lang):
-        low = form.lower()
-        types.update(RUN[lang].findall(low))
-    types = sorted(types)
-    tri, index = trigram_costs(lang, types)
-    n = len(ALPHABET[lang]) + 1
+        runs = RUN[lang].findall(form.lower())
+        if len(runs) != 1 or not form[:1].isupper():
+            plain.update(runs)
+            continue
+        upper = len(form) > 1 and form.upper() == form
+        capital[runs[0]] = capital.get(runs[0], 0) | (ABBREVIATION if upper else NAME)
+    words = {w: 0 for w in plain}
+    for w, f in capital.items():
+        if w not in words:
+            words[w] = NAME if f & NAME else ABBREVIATION
+    if lang == "ru":  # ё is often typed as е
+        for w in list(words):
+            if "ё" in w:
+                words.setdefault(w.replace("ё", "е"), words[w])
+    return words
+
+
+def chat_words(lang):
+    """The hand-written chat words and abbreviations of the language."""
+    out = set()
+    with open(os.path.join(HERE, "chatwords.txt"), encoding="utf-8") as f:
+        for line in f:
+            line = line.split("#")[0].split()
+            if len(line) > 1 and line[0] == lang:
+                out.update(w for w in line[1:] if RUN[lang].fullmatch(w))
+    return out
+
+
+def kneser_ney(types, width, order):
+    """Interpolated Kneser-Ney over the symbols of the word types, as a
+    dense table of costs indexed by the symbols of (context, next)."""
+    b = width - 1
+    top = collections.Counter()
+    for w in types:
+        s = [b] * (order - 1) + list(w) + [b]
+        for i in range(order - 1, len(s)):
+            top[tuple(s[i - order + 1:i + 1])] += 1
+    # counts[k]: raw counts at the top order, continuation counts (distinct
+    # symbols before) below it.
+    counts = {order: top}
+    for k in range(order - 1, 0, -1):
+        c = collections.Counter()
+        for gram in counts[k + 1]:
+            c[gram[1:]] += 1
+        counts[k] = c
+    prob = [1.0 / width] * width  # order 0: uniform
+    for k in range(1, order + 1):
+        c = counts[k]
+        n1 = sum(1 for v in c.values() if v == 1)
+        n2 = sum(1 for v in c.values() if v == 2)
+        d = min(0.95, max(0.1, n1 / (n1 + 2 * n2))) if n1 + 2 * n2 else 0.5
+        total = collections.Counter()
+        kinds = collections.Counter()
+        for gram, v in c.items():
+            total[gram[:-1]] += v
+            kinds[gram[:-1]] += 1
+        lower = prob
+        prob = [0.0] * width ** k
+        span = width ** (k - 1)
+        for ctx_index in range(span):
+            ctx = []
+            x = ctx_index
+            for _ in range(k - 1):
+                ctx.append(x % width)
+                x //= width
+            ctx = tuple(reversed(ctx))
+            t = total.get(ctx, 0)
+            back_index = ctx_index % (width ** (k - 2)) if k > 1 else 0
+            base = back_index * width
+            if t == 0:
+                for z in range(width):
+                    prob[ctx_index * width + z] = lower[base + z]
+                continue
+            weight = d * kinds[ctx] / t
+            for z in range(width):
+                v = c.get(ctx + (z,), 0)
+                prob[ctx_index * width + z] = max(v - d, 0) / t + weight * lower[base + z]
+    return bytes(quant(-math.log(p)) for p in prob)
+
+
+class CharModel:
+    def __init__(self, table, width, order):
+        self.table, self.width, self.order = table, width, order
+
+    def cost(self, word):
+        """Cost in units of a word's symbols, as the program sums it."""
+        w, b = self.width, self.width - 1
+        span = w ** (self.order - 1)
+        ctx = 0
+        for _ in range(self.order - 1):
+            ctx = ctx * w + b
+        total = 0
+        for s in list(word) + [b]:
+            index = ctx * w + s
+            total += self.table[index]
+            ctx = index % span
+        return total
+
+
+def build(lang, without):
+    alpha = ALPHABET[lang]
+    index = {c: i for i, c in enumerate(alpha)}
+    width = len(alpha) + 1
+
+    def symbols(w):
+        return tuple(index[c] for c in w)
+
+    words, lead, trail, tokens = count(lang)
+    vocab = {} if "vocabulary" in without else vocabulary(lang)
+    chat = set() if "chat" in without else chat_words(lang)
+    vocab = {w: f for w, f in vocab.items() if len(w) > 1 or w in ONE_LETTER[lang]}
+    types = sorted(set(words) | set(vocab) | chat)
+    table = kneser_ney([symbols(w) for w in types], width, ORDER)
+    chars = CharModel(table, width, ORDER)
+
     total = sum(words.values())
-    ranked = sorted((w for w, k in words.items() if k >= MIN_COUNT), key=lambda w: (-words[w], w))
-    listed = ranked[:LIST_SIZE[lang]]
-    covered = sum(words[w] for w in listed)
+    listed = {} if "frequencies" in without else {
+        w: k for w, k in words.items() if k >= MIN_COUNT and (len(w) > 1 or w in ONE_LETTER[lang])}
+    covered = sum(listed.values())
+    for w in sorted(chat):
+        listed[w] = max(listed.get(w, 0), total * CHAT_SHARE)
+    unlisted = {w: k for w, k in words.items() if w not in listed}
+    rest = sum(unlisted.values())
+    known = sum(k for w, k in unlisted.items() if w in vocab) / rest if vocab else 0.0
+    known = min(max(known, 0.01), 0.99)
     oov = 1 - covered / total
-    entries = []
-    for w in listed:
-        p = words[w] / total + oov * math.exp(-word_char_cost(w, tri, index, n))
-        entries.append((quant(-math.log(p)), w))
-    entries.sort()
+    # The unlisted share of the text is spread over the vocabulary by the
+    # n-gram model (renormalised over it) and over all other strings the same way.
+    in_vocab = sum(math.exp(-chars.cost(symbols(w)) / STEP) for w in vocab) if vocab else 0.0
+    in_vocab = min(max(in_vocab, 1e-6), 1 - 1e-6)
+    # A vocabulary word is drawn half the time by the shape of its letters
+    # (the 4-grams, renormalised over the vocabulary), half the time
+    # uniformly, so that a dictionary word of odd spelling (a name, a brand)
+    # still costs less than a string of no language.
+    vocab_offset = -math.log(oov * known * 0.5 / in_vocab) if vocab else 0.0
+    vocab_flat = -math.log(oov * known * 0.5 / len(vocab)) if vocab else 0.0
+    unknown_offset = -math.log(oov * ((1 - known) if vocab else 1.0) / (1 - in_vocab if vocab else 1.0))
+
+    listed_cost = {}
+    for w, k in listed.items():
+        ng = chars.cost(symbols(w)) / STEP
+        rest_p = math.exp(-ng - vocab_offset) + math.exp(-vocab_flat) if w in vocab else math.exp(-ng - unknown_offset)
+        p = k / total + rest_p
+        listed_cost[w] = -math.log(p)
+    lo = min(listed_cost.values()) if listed_cost else 0.0
+    hi = max(listed_cost.values()) if listed_cost else 1.0
+    step = (hi - lo) / (CLASSES - 1) or 1.0
+    class_cost = [0, 0] + [quant(lo + i * step) for i in range(CLASSES)]
+
+    entries = {}
+    for w, flags in vocab.items():
+        entries[w] = 1 | flags
+    vocab_units = quant(vocab_offset)
+    for w, c in listed_cost.items():
+        cls = 2 + int(round((c - lo) / step))
+        if w in vocab and class_cost[cls] >= min(chars.cost(symbols(w)) + vocab_units, quant(vocab_flat)):
+            continue  # no cheaper than as a vocabulary word
+        entries[w] = cls | vocab.get(w, 0)
+    builder = dawg.Builder()
+    keyed = sorted((symbols(w), out) for w, out in entries.items())
+    for key, out in keyed:
+        builder.add(key, out)
+    automaton = builder.finish(heat=sorted((symbols(w), k) for w, k in listed.items()))
+    for key, out in keyed[::997]:
+        assert dawg.lookup(automaton, key) == out
 
     def edge_costs(counter):
         out = [MAX_Q] * 128
-        tot = sum(counter.values())
-        chars = tot - counter[""]
+        chars_ = sum(counter.values()) - counter[""]
         has = tokens - counter[""]
         out[0] = quant(-math.log(counter[""] / tokens))
         for c, k in counter.items():
             if c == "":
                 continue
-            cost = -math.log(has / tokens) - math.log((k + 0.5) / (chars + 64))
-            out[1 if c == "other" else ord(c)] = quant(cost)
-        unseen = quant(-math.log(has / tokens) - math.log(0.5 / (chars + 64)))
-        for i in range(1, 128):
-            if out[i] == MAX_Q:
-                out[i] = unseen
-        return out
+            out[1 if c == "other" else ord(c)] = quant(-math.log(has / tokens) - math.log((k + 0.5) / (chars_ + 64)))
+        unseen = quant(-math.log(has / tokens) - math.log(0.5 / (chars_ + 64)))
+        return [unseen if v == MAX_Q and i else v for i, v in enumerate(out)]
 
+    stats = "%d word types for the n-grams; %d words of training text, %d listed (%.1f%% of it); " \
+            "%d words in the automaton (%d arcs)" % (
+                len(types), total, len(listed), 100 * covered / total, len(entries), len(automaton) // 8 - 1)
     return {
-        "tri": tri, "n": n, "entries": entries, "oov": quant(-math.log(oov)),
-        "lead": edge_costs(lead), "trail": edge_costs(trail),
-        "stats": (len(types), total, len(listed), covered / total),
+        "ngrams": table, "width": width, "automaton": automaton, "classCosts": class_cost,
+        "vocabOffset": quant(vocab_offset) if vocab else 0, "vocabFlat": quant(vocab_flat),
+        "unknownOffset": quant(unknown_offset),
+        "lead": edge_costs(lead), "trail": edge_costs(trail), "stats": stats,
     }
 
 
-def c_bytes(data, indent="    "):
+def c_string(data, indent="    "):
+    """Bytes as a C string literal, 96 bytes a line: printable ASCII as it
+    is, all else as three-digit octal escapes, which end by themselves (a
+    digit after one is a character of its own)."""
+    plain = {b for b in range(32, 127)} - {ord("\\"), ord('"'), ord("?")}
     rows = []
-    for i in range(0, len(data), 24):
-        rows.append(indent + ",".join(str(v) for v in data[i:i + 24]) + ",")
+    for i in range(0, len(data), 96):
+        row = "".join(chr(b) if b in plain else "\\%03o" % b for b in data[i:i + 96])
+        rows.append(indent + '"' + row + '"')
+    return "\n".join(rows) if rows else indent + '""'
+
+
+def c_numbers(data, indent="    ", per_line=24):
+    rows = []
+    for i in range(0, len(data), per_line):
+        rows.append(indent + ",".join(str(v) for v in data[i:i + per_line]) + ",")
     return "\n".join(rows)
 
 
-def c_words(words):
-    chunks, cur = [], ""
-    for w in words:
-        if len(cur) + len(w) + 1 > 96:
-            chunks.append(cur)
-            cur = ""
-        cur += w + " "
-    if cur:
-        chunks.append(cur)
-    return "\n".join('    "%s"' % c for c in chunks)
-
-
-def emit(models, packages):
+def emit(models, sources):
     out = ["// Generated by tools/automodel/make_model.py; do not edit.",
-           "// Language models of the automatic layout mode, made from:"]
-    out += ["//   %s %s" % p for p in packages]
-    out += ["// Costs are -ln p in units of 1/%d." % STEP, "",
-            '#include "AutoLayoutModel.h"', "", "namespace layout::detail {", ""]
+           "// The language model of the automatic mode, made from the packages listed in",
+           "// SOURCES.txt (%s)." % ", ".join(sorted(sources)),
+           "// Costs are -ln p in units of 1/%d nat." % STEP, "",
+           '#include "ModelData.h"', "", "namespace layout::detail {",
+           "static_assert(kNgramOrder == %d, \"the n-gram tables below\");" % ORDER, "namespace {", ""]
     for lang, m in models.items():
-        types, total, listed, cov = m["stats"]
-        words = [w if lang == "en" else "".join(RU_KEYS[c] for c in w) for _, w in m["entries"]]
-        runs = []
-        for q, _ in m["entries"]:
-            if runs and runs[-1][0] == q:
-                runs[-1][1] += 1
-            else:
-                runs.append([q, 1])
         name = "English" if lang == "en" else "Russian"
-        out.append("// %s: %d word types for the trigrams; %d word tokens of training text, of which"
-                   % (name, types, total))
-        out.append("// the %d listed words cover %.1f%%." % (listed, 100 * cov))
-        out.append("static const unsigned char k%sTrigrams[%d] = {" % (name, len(m["tri"])))
-        out.append(c_bytes(m["tri"]))
-        out.append("};")
-        out.append("// Words by rising cost, separated by blanks%s."
-                   % (", spelt with the US keys that type them" if lang == "ru" else ""))
-        out.append("static const char k%sWords[] =\n%s;" % (name, c_words(words)))
-        out.append("// (cost, number of words) runs over the list above.")
-        out.append("static const unsigned short k%sWordCosts[%d][2] = {" % (name, len(runs)))
-        out.append("\n".join("    {%d, %d}," % (q, k) for q, k in runs))
-        out.append("};")
+        out.append("// %s: %s." % (name, m["stats"]))
+        out.append("alignas(8) const unsigned char k%sNgrams[%d] =\n%s;"
+                   % (name, len(m["ngrams"]) + 1, c_string(m["ngrams"])))
+        records = struct.unpack("<%dQ" % (len(m["automaton"]) // 8), m["automaton"])
+        out.append("const std::uint64_t k%sAutomaton[%d] = {\n%s\n};"
+                   % (name, len(records), c_numbers(["0x%x" % r for r in records], per_line=8)))
+        out.append("const unsigned short k%sClassCosts[64] = {\n%s\n};" % (name, c_numbers(m["classCosts"])))
         for pos in ("lead", "trail"):
-            out.append("// Cost of each ASCII character %s the letters; [0] none, [1] any non-ASCII."
-                       % ("before" if pos == "lead" else "after"))
-            out.append("static const unsigned char k%s%s[128] = {" % (name, pos.capitalize()))
-            out.append(c_bytes(m[pos]))
-            out.append("};")
+            out.append("const unsigned char k%s%s[128] = {\n%s\n};" % (name, pos.capitalize(), c_numbers(m[pos])))
         out.append("")
-    out.append("const LanguageData kEnglishData{kEnglishTrigrams, %d, kEnglishWords, sizeof kEnglishWords - 1,"
-               % models["en"]["n"])
-    out.append("                                kEnglishWordCosts, %d, %d, kEnglishLead, kEnglishTrail};"
-               % (sum(1 for _ in _runs(models["en"])), models["en"]["oov"]))
-    out.append("const LanguageData kRussianData{kRussianTrigrams, %d, kRussianWords, sizeof kRussianWords - 1,"
-               % models["ru"]["n"])
-    out.append("                                kRussianWordCosts, %d, %d, kRussianLead, kRussianTrail};"
-               % (sum(1 for _ in _runs(models["ru"])), models["ru"]["oov"]))
+    out.append("}  // namespace")
+    out.append("")
+    for lang, m in models.items():
+        name = "English" if lang == "en" else "Russian"
+        out.append("const LanguageData k%sData{%d, k%sNgrams, k%sAutomaton, %d, k%sClassCosts, %d, %d, %d,"
+                   % (name, m["width"], name, name, len(m["automaton"]) // 8, name, m["vocabOffset"],
+                      m["vocabFlat"], m["unknownOffset"]))
+        out.append("                            k%sLead, k%sTrail};" % (name, name))
     out += ["", "}  // namespace layout::detail", ""]
     return "\n".join(out)
 
 
-def _runs(m):
-    last = None
-    for q, _ in m["entries"]:
-        if q != last:
-            last = q
-            yield q
-
-
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    target = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "layout", "AutoLayoutModel.cpp")
-    packages = corpus.package_versions(
-        {"fortunes", "fortunes-ru", "hunspell-ru", "hunspell-en-us", "hunspell-tools", "mueller7-dict"}
-        | set(corpus.catalogue_packages()))
-    models = {lang: build(lang) for lang in ("en", "ru")}
-    with open(target, "w", encoding="utf-8") as f:
-        f.write(emit(models, packages))
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap.add_argument("--out", default=os.path.join(HERE, "..", "..", "layout", "model"))
+    ap.add_argument("--without", action="append", default=[], choices=["vocabulary", "frequencies", "chat"])
+    args = ap.parse_args()
+    # What is read from each package; every one must pass the licence check
+    # before anything is read.
+    sources = {
+        "fortunes": "English fortune cookies (training share): word counts, punctuation",
+        "mueller7-dict": "English headwords and Russian text of the dictionary: word counts",
+        "hunspell-en-us": "English word forms (en_US): vocabulary, names, abbreviations",
+        "hunspell-ru": "Russian word forms (ru_RU): vocabulary, names, abbreviations",
+        "hunspell-tools": "unmunch, which expands the dictionaries (nothing of it is in the model)",
+    }
+    for package, domains in corpus.catalogue_packages().items():
+        sources[package] = "translation catalogues %s (training share): word counts, punctuation" % " ".join(domains)
+    try:
+        for package in sorted(sources):
+            licences.licence_of(package)
+    except licences.LicenceError as e:
+        sys.exit("make_model.py: %s" % e)
+    models = {lang: build(lang, set(args.without)) for lang in ("en", "ru")}
+    os.makedirs(args.out, exist_ok=True)
+    with open(os.path.join(args.out, "ModelData.cpp"), "w", encoding="utf-8") as f:
+        f.write(emit(models, sources))
+    licences.write_record(os.path.join(args.out, "SOURCES.txt"), sources)
     for lang, m in models.items():
-        print(lang, "types %d tokens %d listed %d coverage %.3f" % m["stats"], file=sys.stderr)
+        print(lang, m["stats"], file=sys.stderr)
 
 
 if __name__ == "__main__":

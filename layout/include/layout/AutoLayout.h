@@ -7,18 +7,26 @@
 // letters as English; either way its other reading is the whole word put
 // through ConvertLayout ("Ghbdtn?" -> "Привет,", "руддщ" -> "hello"), or,
 // when that reads better, only the part from its first to its last letter,
-// so that "ghbdtn," gives "привет,". A word with letters of both alphabets,
-// with letters of neither (numbers such as 192,168,0,1 or 3.14), with any
-// other letters, with bytes that are not valid text or longer than
-// kAutoMaxWordBytes has no other reading and stays.
+// so that "ghbdtn," gives "привет,". A name or brand typed right inside a
+// converted line keeps its letters, and the punctuation after it follows the
+// line ("Telegram?" -> "Telegram," inside garbled Russian). A token without
+// letters whose keys differ between the layouts (a time, a price, a decimal,
+// "#5", an emoticon) takes the reading of the line it stands in: "19^00"
+// gives "19:00" in a converted Russian line and stays in a correct one.
+// Invisible format characters (a byte-order mark, zero-width spaces and
+// joiners, a soft hyphen) neither end nor split a word and pass unchanged.
+// A word with letters of both alphabets or of any other script, with bytes
+// that are not valid text, longer than kAutoMaxWordBytes, or without a
+// character the layouts type differently ("2024") has no other reading and
+// stays.
 //
 // Each reading is scored by a language model of its alphabet (English for
-// Latin, Russian for Cyrillic: character trigrams and frequent words), and a
-// line is decided as a whole by the cheapest path over its words through two
-// states, "as typed" and "converted", with a cost for switching, so that
-// short and ambiguous words follow their neighbours. A word is converted only
-// when its evidence clears a margin: a wrong change is worse than a missed
-// one. URLs, e-mail addresses, paths and identifiers need plain evidence.
+// Latin, Russian for Cyrillic), and a line is decided as a whole by the
+// cheapest path over its words, each as typed or converted, in an English or
+// a Russian line, with costs for switching, so that short, ambiguous and
+// letterless words follow their neighbours. A word is changed only when its
+// evidence clears a margin: a wrong change is worse than a missed one. URLs,
+// e-mail addresses, paths and identifiers need plain evidence.
 //
 // Memory is bounded whatever the input: a line is decided in windows of at
 // most kAutoWindowWords words, each window deciding all but its last
@@ -44,14 +52,16 @@ inline constexpr std::size_t kAutoLookaheadWords = 32;
 inline constexpr std::size_t kAutoMaxPendingBytes = 64 * 1024;
 
 // The costs of the decision, in nats (natural-log units of probability).
-// The defaults were tuned on held-out text (see eval/README.md).
+// The defaults were tuned on the tuning parts (eval/tune.py; see eval/README.md).
 struct AutoLayoutSettings {
-    float switchCost = 5.0f;      // between "as typed" and "converted" on adjacent words
+    float switchCost = 9.0f;      // from "as typed" to "converted" on adjacent words
+    float returnCost = 3.0f;      // from "converted" back to "as typed"
     float languageCost = 6.0f;    // between English and Russian on adjacent words
     float lineStartCost = 2.0f;   // for a line that starts converted
     float convertBias = 0.5f;     // for every converted word
-    float keepEdgesCost = 6.0f;   // for converting only from the first to the last letter
+    float keepEdgesCost = 9.0f;   // for converting only from the first to the last letter
     float codeShapeCost = 10.0f;  // for converting a URL, address, path or identifier
+    float keepLettersCost = 8.0f; // for a word kept inside a converted line ("Telegram," in Russian)
     float margin = 1.5f;          // evidence a conversion needs beyond the best path's
 };
 
@@ -68,10 +78,11 @@ struct AutoWordDecision {
     std::size_t outputOffset = 0;  // bytes from the start of the output
     std::size_t outputLength = 0;
     AutoChoice choice = AutoChoice::NoOtherReading;
-    ConversionDirection direction = ConversionDirection::LatinToCyrillic;  // of the other reading
-    // How much cheaper the best path through the converted reading is than
-    // the best through the word as typed, in nats; the word is converted
-    // when this exceeds AutoLayoutSettings::margin. 0 for NoOtherReading.
+    ConversionDirection direction = ConversionDirection::LatinToCyrillic;  // of the reading that changes it
+    // How much cheaper the best path through a reading that changes the word
+    // is than the best through one that keeps it, in nats; the word is
+    // changed when this exceeds AutoLayoutSettings::margin. 0 for
+    // NoOtherReading.
     float evidence = 0.0f;
 };
 

@@ -4,7 +4,8 @@
 // every other character, and every byte that is not valid text, passes
 // unchanged. Each position is looked up once: a character that a replacement
 // produced is never looked up again ('&' gives '?' and stays '?').
-// Nothing is kept between calls; the caller's text is never changed.
+// The one-shot functions keep nothing between calls; the caller's text is
+// never changed.
 #pragma once
 
 #include <cstddef>
@@ -31,12 +32,32 @@ std::string ConvertLayout(std::string_view text, ConversionDirection direction,
 // units as the input; surrogates pass unchanged.
 std::u16string ConvertLayout(std::u16string_view text, ConversionDirection direction);
 
-// Streaming form for text that arrives in chunks. Appends the conversion of
-// `chunk` to `out` and returns how many trailing bytes of `chunk` it left
-// unconverted because they may begin a sequence that the next chunk completes.
-// The caller puts those bytes in front of the next chunk. With `last` set,
-// nothing is left over. Feeding a text in pieces this way gives exactly the
-// one-shot result, wherever the pieces are cut. Windows-1251 never leaves any.
+// Streaming form for text that arrives in chunks, such as a filter reading
+// its input; the same shape as AutoLayoutConverter. Feeding a text in any
+// pieces gives exactly the one-shot result: the bytes of a character that a
+// chunk ends inside are held back until the next chunk completes them.
+class LayoutConverter {
+public:
+    LayoutConverter(ConversionDirection direction, TextEncoding encoding);
+
+    // Appends to `out` the conversion of `chunk`, but for at most three
+    // trailing bytes that may begin a character the next chunk completes.
+    void Append(std::string_view chunk, std::string& out);
+    // Ends the text: appends what was held back (bytes that never became a
+    // character pass as they are). The converter is then ready for a new text.
+    void Finish(std::string& out);
+
+private:
+    ConversionDirection direction_;
+    TextEncoding encoding_;
+    std::string held_;
+};
+
+// The step LayoutConverter is made of, for converters that keep their own
+// text (the automatic mode): appends the conversion of `chunk` to `out` and
+// returns how many trailing bytes of `chunk` it left unconverted because
+// they may begin a character that more input completes; with `last` set,
+// none. Windows-1251 never leaves any.
 std::size_t AppendConvertedLayout(std::string_view chunk, ConversionDirection direction,
                                   TextEncoding encoding, bool last, std::string& out);
 

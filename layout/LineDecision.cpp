@@ -1,0 +1,92 @@
+#include "LineDecision.h"
+
+#include <algorithm>
+
+namespace layout::detail {
+
+LineCosts LineCosts::From(const AutoLayoutSettings& s) {
+    return {CostUnits(s.switchCost), CostUnits(s.returnCost), CostUnits(s.languageCost), CostUnits(s.lineStartCost),
+            CostUnits(s.margin)};
+}
+
+int LineDecision::BestState(std::size_t i) const {
+    int best = 0;
+    for (int s = 1; s < kStates; ++s)
+        if (alpha_[i].of[s] + beta_[i].of[s] < alpha_[i].of[best] + beta_[i].of[best]) best = s;
+    return best;
+}
+
+LineDecision::LineDecision(const LineCosts& costs) : costs_(costs) {
+    for (int from = 0; from < kStates; ++from)
+        for (int to = 0; to < kStates; ++to)
+            step_[from][to] = (IsConverted(from) == IsConverted(to) ? 0
+                               : IsConverted(to)                ? costs.switchState
+                                                                : costs.returnState) +
+                              (LanguageOf(from) != LanguageOf(to) ? costs.switchLanguage : 0);
+}
+
+void LineDecision::Decide(const std::vector<const WordReadings*>& chain, std::size_t count, WordChoice* choices) {
+    const std::size_t n = chain.size();
+    if (n == 0) return;
+    alpha_.resize(n);
+    beta_.resize(n);
+    // Forward: the best cost of the words up to i, ending in each state.
+    for (int s = 0; s < kStates; ++s) {
+        const int enter = hasPrev_ ? Step(prevState_, s) : IsConverted(s) ? costs_.lineStart : 0;
+        alpha_[0].of[s] = chain[0]->cost[s] + enter;
+    }
+    for (std::size_t i = 1; i < n; ++i)
+        for (int s = 0; s < kStates; ++s) {
+            if (chain[i]->cost[s] >= kImpossible) {
+                alpha_[i].of[s] = kImpossible;
+                continue;
+            }
+            int best = kImpossible;
+            for (int p = 0; p < kStates; ++p) best = std::min(best, alpha_[i - 1].of[p] + Step(p, s));
+            alpha_[i].of[s] = std::min(best + chain[i]->cost[s], kImpossible);
+        }
+    // Backward: the best cost of the words after i, given i's state.
+    beta_[n - 1] = Costs{};
+    for (std::size_t i = n - 1; i-- > 0;)
+        for (int s = 0; s < kStates; ++s) {
+            int best = kImpossible;
+            for (int q = 0; q < kStates; ++q)
+                best = std::min(best, Step(s, q) + chain[i + 1]->cost[q] + beta_[i + 1].of[q]);
+            beta_[i].of[s] = std::min(best, kImpossible);
+        }
+    count = std::min(count, n);
+    for (std::size_t i = 0; i < count; ++i) {
+        const WordReadings& w = *chain[i];
+        int keepBest = kImpossible, changeBest = kImpossible, keepState = 0, changeState = 0;
+        for (int s = 0; s < kStates; ++s) {
+            const int total = alpha_[i].of[s] + beta_[i].of[s];
+            if (w.changes[s] ? total < changeBest : total < keepBest) {
+                (w.changes[s] ? changeBest : keepBest) = total;
+                (w.changes[s] ? changeState : keepState) = s;
+            }
+        }
+        WordChoice& c = choices[i];
+        c.changeState = changeState;
+        c.evidence = static_cast<float>(keepBest - changeBest) / kCostUnits;
+        c.changed = keepBest - changeBest > costs_.margin;
+        c.state = c.changed ? changeState : keepState;
+    }
+    // The punctuation after a word converted alone inside a line typed right
+    // was typed for the line ("скачай еудупкфь, там" is "скачай telegram,
+    // там"); at the end of a longer stretch or of the line it belongs to the
+    // converted words.
+    for (std::size_t i = 0; i < count; ++i) {
+        WordChoice& c = choices[i];
+        if (!c.changed || c.state >= 4) continue;  // kept letters convert only what follows them
+        const bool nextKept = i + 1 < n && !chain[i + 1]->changes[BestState(i + 1)];
+        const bool prevKept = i > 0 ? !choices[i - 1].changed : hasPrev_ && !prevChanged_;
+        c.keepTrail = nextKept && prevKept;
+    }
+    if (count > 0) {
+        hasPrev_ = true;
+        prevState_ = choices[count - 1].state;
+        prevChanged_ = choices[count - 1].changed;
+    }
+}
+
+}  // namespace layout::detail

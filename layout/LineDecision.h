@@ -1,0 +1,75 @@
+// Inside the automatic mode: the decision over a line.
+//
+// The words of a line that have another reading form a chain; each stands
+// in one of the states of WordAnalysis.h (as typed or converted, in English
+// or in Russian), each state with its word's cost. Neighbours pay for
+// differing: a switch between typed and converted, and a switch of
+// language, cost extra, so that short, ambiguous and letterless words follow
+// the words around them. A word changes when the cheapest path through a
+// state that changes it beats the cheapest path through one that keeps it
+// by more than a margin: a wrong change is worse than a missed one.
+//
+// The chain may be decided in pieces (the streaming buffer keeps a bounded
+// window): the last decided word then links the next piece to the one before.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "WordAnalysis.h"
+#include "layout/AutoLayout.h"
+
+namespace layout::detail {
+
+// The costs of the decision, in kCostUnits (from AutoLayoutSettings).
+struct LineCosts {
+    int switchState;     // from typed to converted on adjacent words
+    int returnState;     // from converted back to typed
+    int switchLanguage;  // between English and Russian on adjacent words
+    int lineStart;       // for a line that starts converted
+    int margin;          // evidence a change needs beyond the best path's
+
+    static LineCosts From(const AutoLayoutSettings& s);
+};
+
+struct WordChoice {
+    bool changed = false;
+    int state = 0;  // the state the word's text is taken from
+    // The best state that changes the word, and how much cheaper the best
+    // path through it is than the best through a state that keeps it, in nats.
+    int changeState = 0;
+    float evidence = 0.0f;
+    // Converted alone between words kept as typed: what follows its letters
+    // stays as typed.
+    bool keepTrail = false;
+};
+
+class LineDecision {
+public:
+    explicit LineDecision(const LineCosts& costs);
+
+    // Decides the first `count` words of `chain` (all undecided words of the
+    // line that have another reading, in order), writing their choices to
+    // `choices[0..count)`; the words after them are context only. The last
+    // of them links the next call to this one.
+    void Decide(const std::vector<const WordReadings*>& chain, std::size_t count, WordChoice* choices);
+    // Starts a new line: nothing before the next word.
+    void EndLine() { hasPrev_ = false; }
+
+private:
+    struct Costs {
+        int of[kStates];
+    };
+
+    int Step(int from, int to) const { return step_[from][to]; }
+    int BestState(std::size_t i) const;  // on the best path through the last Decide
+
+    LineCosts costs_;
+    int step_[kStates][kStates];  // the cost between the states of adjacent words
+    bool hasPrev_ = false;  // the last decided word of the line, for the next piece
+    int prevState_ = 0;
+    bool prevChanged_ = false;
+    std::vector<Costs> alpha_, beta_;  // best costs up to and after each word, per state
+};
+
+}  // namespace layout::detail

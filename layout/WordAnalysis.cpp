@@ -1,0 +1,376 @@
+#include "WordAnalysis.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "Characters.h"
+
+namespace layout::detail {
+namespace {
+
+// --- Characters ---------------------------------------------------------------
+
+enum Script : unsigned char { kNoScript, kLatin, kCyrillic, kForeign };
+
+constexpr bool IsRussianLetter(char32_t c) {
+    return (c >= 0x410 && c <= 0x44F) || c == 0x401 || c == 0x451;
+}
+
+// Which alphabet a character's letter belongs to; kForeign for letters of
+// any other (accented Latin, other Cyrillic, Greek, ...) and combining marks.
+constexpr Script ScriptOfAny(char32_t c) {
+    if (c < 0x80) return (c | 0x20) >= 'a' && (c | 0x20) <= 'z' ? kLatin : kNoScript;
+    if (IsRussianLetter(c)) return kCyrillic;
+    if ((c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x300 && c <= 0x1FFF) ||
+        (c >= 0x2C00 && c <= 0x2DFF) || (c >= 0x3040 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDFF) ||
+        (c >= 0xFE70 && c <= 0xFEFC) || (c >= 0xFF21 && c <= 0xFFDC) || (c >= 0x20000 && c <= 0x3FFFF))
+        return kForeign;
+    return kNoScript;
+}
+
+// Format characters that show nothing: the byte-order mark (which Windows
+// editors and clipboards put first), zero-width space, joiners and marks,
+// bidirectional controls, the word joiner and the soft hyphen.
+constexpr bool IsInvisible(char32_t c) {
+    return c == 0xAD || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF;
+}
+
+constexpr bool IsUpper(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 0x410 && c <= 0x42F) || c == 0x401; }
+constexpr bool IsLower(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 0x430 && c <= 0x44F) || c == 0x451; }
+constexpr bool IsDigit(char32_t c) { return c >= '0' && c <= '9'; }
+
+// The script of each character of ASCII and the Cyrillic block, which are
+// nearly every character of the texts this is for.
+template <char32_t Base>
+constexpr std::array<Script, 128> MakeScriptBlock() {
+    std::array<Script, 128> t{};
+    for (char32_t i = 0; i < 128; ++i) t[i] = ScriptOfAny(Base + i);
+    return t;
+}
+constexpr std::array<Script, 128> kAsciiScript = MakeScriptBlock<0x000>();
+constexpr std::array<Script, 128> kCyrillicScript = MakeScriptBlock<0x400>();
+
+inline Script ScriptOf(char32_t c) {
+    if (c < 0x80) return kAsciiScript[c];
+    if (c - 0x400 < 0x80) return kCyrillicScript[c - 0x400];
+    return ScriptOfAny(c);
+}
+
+using chars::OtherReading;
+
+// A number with a Russian unit after it, as prices and measures are written
+// in chat: "1500р", "3,5кг", "10мин".
+bool IsAmount(const char32_t* o, std::size_t n) {
+    static constexpr std::u32string_view kUnits[] = {U"р", U"руб", U"к", U"т", U"тыс", U"кг", U"г", U"м",
+                                                     U"км", U"см", U"мм", U"л", U"мл", U"ч", U"мин", U"сек",
+                                                     U"шт", U"млн", U"млрд"};
+    std::size_t digits = 0;
+    while (digits < n && (IsDigit(o[digits]) || (digits > 0 && (o[digits] == ',' || o[digits] == '.'))))
+        ++digits;
+    if (digits == 0 || !IsDigit(o[digits - 1])) return false;
+    if (digits < n && o[digits] == '-') ++digits;  // "95-м"
+    std::u32string unit(o + digits, o + n);
+    for (char32_t& ch : unit)
+        if (ch >= 0x410 && ch <= 0x42F) ch += 0x20;
+    return std::find(std::begin(kUnits), std::end(kUnits), unit) != std::end(kUnits);
+}
+
+// URLs, e-mail addresses, paths and identifiers: kept unless plainly garbled.
+// `c` is the word as typed, `o` its other reading.
+bool LooksLikeCode(const char32_t* c, const char32_t* o, std::size_t n) {
+    if (IsAmount(o, n)) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        // A digit beside a letter that was punctuation ("v1.2", "2015,")
+        if (ScriptOf(c[i]) == kNoScript && ScriptOf(o[i]) != kNoScript &&
+            ((i > 0 && IsDigit(c[i - 1])) || (i + 1 < n && IsDigit(c[i + 1]))))
+            return true;
+        const bool inner = i > 0 && i + 1 < n;
+        if (c[i] == '\\' || c[i] == '=') return true;
+        if (inner && c[i] == '_' && c[i - 1] != '_' && c[i + 1] != '_') return true;
+        if (inner && c[i] == '@' && std::find(c + i, c + n, U'.') != c + n) return true;
+        if (i + 2 < n && c[i] == ':' && c[i + 1] == '/' && c[i + 2] == '/') return true;
+        if (i > 0 && IsLower(c[i - 1]) && IsUpper(c[i])) return true;
+        if (i > 0 && ((IsDigit(c[i - 1]) && ScriptOf(c[i]) != kNoScript) ||
+                      (ScriptOf(c[i - 1]) != kNoScript && IsDigit(c[i]))))
+            return true;
+    }
+    if (n >= 4 && (c[0] | 0x20) == 'w' && (c[1] | 0x20) == 'w' && (c[2] | 0x20) == 'w' && c[3] == '.')
+        return true;
+    if (n > 1 && c[0] == '-' && (ScriptOf(c[1]) != kNoScript || c[1] == '-')) return true;  // an option
+    const bool rooted = n > 1 && (c[0] == '/' || (c[0] == '~' && c[1] == '/'));
+    return rooted && std::find(c + 1, c + n, U'/') != c + n && ScriptOf(c[n - 1]) != kNoScript;
+}
+
+// Emoticons, which either layout garbles into letters or signs: ":)" as
+// "Ж)", ":D" as "ЖВ", "<3" as "Б3", "xD" as "чВ", ":)" as "^)".
+bool IsEmoticon(const char32_t* r, std::size_t n) {
+    if (n < 2 || n > 6) return false;
+    auto in = [](char32_t c, std::u32string_view set) { return set.find(c) != std::u32string_view::npos; };
+    if (n == 2 && r[0] == '<' && r[1] == '3') return true;
+    if (n >= 2 && (r[0] == 'x' || r[0] == 'X') && std::all_of(r + 1, r + n, [](char32_t c) { return c == 'D'; }))
+        return true;
+    if (n == 3 && r[0] == '^' && (r[1] == '_' || r[1] == '.') && r[2] == '^') return true;
+    std::size_t i = 0;
+    if (i == n || !in(r[i], U":;=")) return false;
+    ++i;
+    if (i < n && in(r[i], U"-'^")) ++i;
+    if (i == n) return false;
+    return std::all_of(r + i, r + n, [&](char32_t c) { return in(c, U")(DPpOo3*|/\\[]"); });
+}
+
+// The letters that are words on their own: prepositions and conjunctions in
+// Russian, the article and the pronoun in English. Other lone letters are
+// rare in either language.
+bool IsOneLetterWord(char32_t c, Language lang) {
+    if (lang == Language::English) return c == 'a' || c == 'A' || c == 'I';
+    return std::u32string_view(U"вВиИкКсСуУоОаАяЯ").find(c) != std::u32string_view::npos;
+}
+
+bool HasLetter(const char32_t* r, std::size_t n) {
+    return std::any_of(r, r + n, [](char32_t c) { return ScriptOf(c) != kNoScript; });
+}
+
+// Chosen on the tuning set beside texts about layouts, which name lone
+// letters of the other alphabet: 3 nats halve those changes for a loss of
+// 0.05% of garbled English words. Not paid for a letter that is a word of
+// the other language ("d" for в, "b" for и).
+constexpr int kLoneLetterCost = 3 * kCostUnits;
+// What a word the dictionary knows, against one it does not, is worth
+// beyond the costs of the two (chosen on the tuning parts).
+constexpr int kKnownWordBonus = 6 * kCostUnits;
+// Beyond this difference between a word's readings no line changes its
+// choice: a word alone inside a line of the other language pays two
+// switches of layout and two of language, about 24 nats.
+constexpr int kKnownWordReach = 30 * kCostUnits;
+// An emoticon costs about as much as a frequent word.
+constexpr int kEmoticonCost = 2 * kCostUnits;
+// The most a token without letters may favour its converted reading.
+constexpr int kSignEvidence = 9 * kCostUnits / 2;
+
+// The word's characters, without the invisible ones, and where each starts.
+struct Chars {
+    std::array<char32_t, kAutoMaxWordBytes> c;  // filled before use
+    std::array<std::size_t, kAutoMaxWordBytes + 1> at;
+    std::size_t n = 0;
+    bool latin = false, cyrillic = false;
+};
+
+// Decodes `word`; false when it cannot have another reading (invalid bytes,
+// letters of another script).
+bool Decode(std::string_view word, TextEncoding encoding, Chars& t) {
+    const auto* s = reinterpret_cast<const unsigned char*>(word.data());
+    for (std::size_t i = 0; i < word.size();) {
+        char32_t cp = 0;
+        std::size_t len = 1;
+        if (encoding == TextEncoding::Utf8) {
+            len = chars::DecodeUtf8(s + i, word.size() - i, cp);
+            if (len == 0) return false;
+        } else {
+            cp = chars::From1251(s[i]);
+        }
+        if (!IsInvisible(cp)) {
+            switch (ScriptOf(cp)) {
+                case kLatin: t.latin = true; break;
+                case kCyrillic: t.cyrillic = true; break;
+                case kForeign: return false;
+                case kNoScript: break;
+            }
+            t.at[t.n] = i;
+            t.c[t.n++] = cp;
+        }
+        i += len;
+    }
+    t.at[t.n] = word.size();
+    return true;
+}
+
+void SetState(WordReadings& w, int state, int cost, bool changes, std::size_t begin, std::size_t end) {
+    if (cost >= w.cost[state]) return;
+    w.cost[state] = cost;
+    w.changes[state] = changes;
+    w.begin[state] = static_cast<std::uint16_t>(begin);
+    w.end[state] = static_cast<std::uint16_t>(end);
+}
+
+// A token without letters: each reading is weighed by the signs it holds
+// (the model knows how often each follows a word), and it converts in the
+// direction of its line when that changes it.
+void AnalyseSigns(const Chars& t, std::size_t size, const WordCosts& costs, WordReadings& w) {
+    w.lettersEnd = static_cast<std::uint16_t>(size);
+    std::array<char32_t, kAutoMaxWordBytes> r;
+    std::array<bool, kAutoMaxWordBytes> same;  // no layout types it otherwise: digits, hyphens, brackets
+    bool any = false;
+    for (std::size_t i = 0; i < t.n; ++i) {
+        same[i] = OtherReading(t.c[i], ConversionDirection::LatinToCyrillic) == t.c[i] &&
+                  OtherReading(t.c[i], ConversionDirection::CyrillicToLatin) == t.c[i];
+        any = any || !same[i];
+    }
+    if (!any) return;  // "2024", "-": nothing to convert
+    const bool typedEmoticon = IsEmoticon(t.c.data(), t.n);
+    for (Language lang : {Language::English, Language::Russian}) {
+        int typed = ReadingCost(lang, t.c.data(), same.data(), t.n, costs.separator);
+        if (typedEmoticon) typed = std::min(typed, kEmoticonCost);
+        SetState(w, StateOf(false, lang), typed, false, 0, 0);
+        const int state = StateOf(true, lang);
+        bool differs = false;
+        for (std::size_t i = 0; i < t.n; ++i) {
+            r[i] = OtherReading(t.c[i], DirectionOf(state));
+            differs = differs || r[i] != t.c[i];
+        }
+        if (!differs) continue;
+        // A letter glued to a digit ("3.14" as "3ю14", "20," as "20б") is no
+        // word at all; like a lone letter of a word, "[" as х or ";" as ж
+        // needs its line.
+        std::size_t letters = 0;
+        bool glued = false;
+        for (std::size_t i = 0; i < t.n; ++i) {
+            if (ScriptOf(r[i]) == kNoScript) continue;
+            ++letters;
+            glued = glued || (i > 0 && IsDigit(r[i - 1])) || (i + 1 < t.n && IsDigit(r[i + 1]));
+        }
+        if (glued) continue;
+        int converted = ReadingCost(lang, r.data(), same.data(), t.n, costs.separator);
+        if (letters == 1) converted += kLoneLetterCost;
+        if (!typedEmoticon && IsEmoticon(r.data(), t.n)) converted = std::min(converted, kEmoticonCost);
+        // Signs alone are weak evidence: they follow a garbled line, but never
+        // turn a correct one ("(//)" stays in Russian, "20?" alone stays).
+        converted = std::max(converted, typed - kSignEvidence);
+        SetState(w, state, converted + costs.convertBias, true, 0, size);
+        w.hasOther = true;
+    }
+}
+
+}  // namespace
+
+WordCosts WordCosts::From(const AutoLayoutSettings& s) {
+    return {CostUnits(s.keepEdgesCost), CostUnits(s.codeShapeCost), CostUnits(s.convertBias),
+            CostUnits(s.keepLettersCost), CostUnits(4.0f)};
+}
+
+WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const WordCosts& costs) {
+    WordReadings w;
+    const std::size_t size = word.size();
+    Chars t;
+    if (size > kAutoMaxWordBytes || !Decode(word, encoding, t) || t.n == 0 || (t.latin && t.cyrillic)) return w;
+    if (!t.latin && !t.cyrillic) {
+        AnalyseSigns(t, size, costs, w);
+        return w;
+    }
+    const std::size_t n = t.n;
+    const char32_t* c = t.c.data();
+    const auto& at = t.at;
+    const Script script = t.latin ? kLatin : kCyrillic;
+    const Language typed = t.latin ? Language::English : Language::Russian;
+    const Language other = OtherLanguage(typed);
+    const int otherState = StateOf(true, other);
+    std::size_t first = 0, last = n - 1;
+    while (ScriptOf(c[first]) != script) ++first;
+    while (ScriptOf(c[last]) != script) --last;
+
+    // Filled before use: the word's other reading, and a mix of the two.
+    std::array<char32_t, kAutoMaxWordBytes> whole, mid;
+    std::array<bool, kAutoMaxWordBytes> same;
+    for (std::size_t i = 0; i < n; ++i) {
+        whole[i] = OtherReading(c[i], DirectionOf(otherState));
+        same[i] = c[i] == whole[i];
+    }
+    int typedCost = ReadingCost(typed, c, same.data(), n, costs.separator);
+    // A letter between digits that the other layout types as a sign is a
+    // time or a number typed on the wrong layout: "7Ж30", "3ю50".
+    if (!HasLetter(whole.data(), n))
+        for (std::size_t i = 1; i + 1 < n; ++i)
+            if (IsDigit(c[i - 1]) && ScriptOf(c[i]) != kNoScript && IsDigit(c[i + 1])) {
+                typedCost += costs.codeShape;
+                break;
+            }
+    if (IsEmoticon(c, n)) typedCost = std::min(typedCost, kEmoticonCost);  // "xD", ":P"
+
+    // The other language: the whole word converted, or only from its first
+    // to its last letter, since the punctuation before, after or both may
+    // have been typed on the right layout: "ghbdtn," is "привет,".
+    int converted = ReadingCost(other, whole.data(), same.data(), n, costs.separator);
+    std::size_t convertBegin = 0, convertEnd = size;
+    const bool leadDiffers = !std::all_of(same.begin(), same.begin() + static_cast<std::ptrdiff_t>(first),
+                                          [](bool x) { return x; });
+    const bool trailDiffers = !std::all_of(same.begin() + static_cast<std::ptrdiff_t>(last + 1),
+                                           same.begin() + static_cast<std::ptrdiff_t>(n), [](bool x) { return x; });
+    for (int keepLead = 0; keepLead <= leadDiffers; ++keepLead) {
+        for (int keepTrail = 0; keepTrail <= trailDiffers; ++keepTrail) {
+            if (!keepLead && !keepTrail) continue;
+            const std::size_t b = keepLead ? first : 0, e = keepTrail ? last + 1 : n;
+            for (std::size_t i = 0; i < n; ++i) mid[i] = i >= b && i < e ? whole[i] : c[i];
+            const int cost = ReadingCost(other, mid.data(), same.data(), n, costs.separator) + costs.keepEdges;
+            if (cost < converted) {
+                converted = cost;
+                convertBegin = at[b];
+                convertEnd = at[e];
+            }
+        }
+    }
+    // What the dictionary knows of the letters either way. A word of the
+    // dictionary, a name or a chat word on one side and none on the other is
+    // the plainest evidence there is: it carries a word typed alone on the
+    // wrong layout ("have you met Jktu" is "Олег"). A name or an abbreviation
+    // as typed is kept more cheaply inside a converted line, one as
+    // converted ("МФЦ" for "VAW") is not. Words whose readings differ by more
+    // than any line could outweigh are not looked up: the answer would not
+    // change their choice, and the look-ups are a good part of the time.
+    const auto capitals = std::count_if(c + first, c + last + 1, IsUpper);
+    const bool acronym = capitals >= 2 && capitals <= 5 && std::none_of(c + first, c + last + 1, IsLower);
+    const bool close = std::abs(typedCost - converted) < kKnownWordReach;
+    const WordInfo typedWord =
+        close || IsUpper(c[first]) ? LookUpWord(typed, c + first, last + 1 - first) : WordInfo{};
+    const WordInfo otherWord =
+        close || acronym ? LookUpWord(other, whole.data() + first, last + 1 - first) : WordInfo{};
+    const bool evidenceWord = close && last - first >= 2;  // three letters or more
+    if (evidenceWord && typedWord.known && !otherWord.known) typedCost -= kKnownWordBonus;
+    SetState(w, StateOf(false, typed), typedCost, false, 0, 0);
+
+    if (IsEmoticon(whole.data(), n) && !IsEmoticon(c, n)) converted = std::min(converted, kEmoticonCost);
+    if (evidenceWord && otherWord.known && !typedWord.known) converted -= kKnownWordBonus;
+    converted += costs.convertBias;
+    // A lone letter says little about its language; it needs its neighbours'
+    // plain support ("b" for и in a garbled line, not "р" in an English one).
+    // Not so when it was a sign: "7Ж30" is "7:30".
+    const bool lone = first == last;
+    if (lone && HasLetter(whole.data(), n) && !IsOneLetterWord(whole[first], other)) converted += kLoneLetterCost;
+    if (t.latin && LooksLikeCode(c, whole.data(), n)) converted += costs.codeShape;
+    SetState(w, otherState, converted, true, convertBegin, convertEnd);
+    w.lettersEnd = static_cast<std::uint16_t>(at[last + 1]);
+
+    // Either language, converted: the letters kept. In a line of the other
+    // language the signs after them are converted too, unless that makes
+    // them letters: a brand typed on US keys inside garbled Russian was typed
+    // right by chance, its comma was not ("Telegram?" is "Telegram,"). In a
+    // line of its own language the word was typed after a switch of layout,
+    // and so was what follows it. Names and brands have more than one letter;
+    // a lone one kept would be a letter of the other alphabet.
+    // Acronyms (two to five capitals) are kept across languages more often
+    // than names: "PDF", "HDMI" and "МТС" in either text.
+    if (!lone) {
+        int keep = costs.keepLetters;
+        if (typedWord.name || typedWord.abbreviation) keep = costs.keepLetters / 2;
+        else if (acronym && !otherWord.abbreviation) keep = costs.keepLetters * 3 / 4;
+        const int kept = typedCost + keep + costs.convertBias;
+        bool changes = false, letters = false;
+        for (std::size_t i = last + 1; i < n; ++i) {
+            const char32_t r = OtherReading(c[i], DirectionOf(otherState));
+            changes = changes || r != c[i];
+            letters = letters || ScriptOf(r) != kNoScript;
+        }
+        // The signs after the letters weigh about the same either way; the
+        // line decides.
+        SetState(w, KeptLettersState(other), kept, changes && !letters, at[last + 1], size);
+        SetState(w, KeptLettersState(typed), kept, false, 0, 0);
+    }
+    w.hasOther = true;
+    return w;
+}
+
+}  // namespace layout::detail

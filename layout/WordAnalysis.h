@@ -1,0 +1,84 @@
+// Inside the automatic mode: the analysis of one word on its own.
+//
+// A word is the bytes between two runs of whitespace. Read on its own, it
+// may stand in one of six states: as typed, converted, or converted with its
+// letters kept, in a line of English or of Russian. The analysis finds the text of each converted state
+// and what every state costs; the line then chooses (LineDecision.h).
+//
+//   as typed, its own language   the word as it is ("hello", "привет")
+//   converted, the other         the word, or its letters, put through the
+//                                 table ("ghbdtn," -> "привет,")
+//   letters kept, either         its letters as typed, the punctuation
+//                                 after them converted: a name or brand
+//                                 typed right inside a garbled line
+//                                 ("Telegram?" -> "Telegram,")
+//
+// A token without letters ("19^00", "20?", "#5") has no language of its
+// own: it is as cheap as typed in either, and converts in the direction of
+// the line it stands in ("19:00" in Russian). Invisible format characters
+// (byte-order mark, zero-width space, joiners, soft hyphen) are skipped by
+// the analysis: they neither end nor split a word, and pass unchanged.
+//
+// A word has no other reading, and stays whatever its neighbours, when it
+// holds letters of both alphabets or of any other script, bytes that are
+// not valid text, more than kAutoMaxWordBytes bytes, or no character that
+// the layouts type differently ("2024", "-").
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "LanguageModel.h"
+#include "layout/AutoLayout.h"
+
+namespace layout::detail {
+
+// The costs of the analysis, in kCostUnits (from AutoLayoutSettings).
+struct WordCosts {
+    int keepEdges;    // for converting only from the first to the last letter
+    int codeShape;    // for converting what looks like a URL, path or identifier
+    int convertBias;  // for every converted reading
+    int keepLetters;  // for keeping the letters in a converted state
+    int separator;    // for each run of non-letters between letters the layouts change
+
+    static WordCosts From(const AutoLayoutSettings& s);
+};
+
+// The states, indexed 2 * kind + (language == Russian): as typed, converted,
+// and converted with the letters kept, which stands in a converted line as
+// a converted word does.
+inline constexpr int kStates = 6;
+constexpr int StateOf(bool converted, Language lang) {
+    return 2 * static_cast<int>(converted) + static_cast<int>(lang == Language::Russian);
+}
+constexpr int KeptLettersState(Language lang) { return 4 + static_cast<int>(lang == Language::Russian); }
+constexpr bool IsConverted(int state) { return state >= 2; }
+constexpr Language LanguageOf(int state) { return state % 2 ? Language::Russian : Language::English; }
+// A converted state reads the keys in the layout of its language.
+constexpr ConversionDirection DirectionOf(int state) {
+    return LanguageOf(state) == Language::Russian ? ConversionDirection::LatinToCyrillic
+                                                   : ConversionDirection::CyrillicToLatin;
+}
+
+// The cost of a state the word cannot be in.
+inline constexpr int kImpossible = 1 << 24;
+
+struct WordReadings {
+    bool hasOther = false;  // false: the word stays, whatever its neighbours
+    int cost[kStates] = {kImpossible, kImpossible, kImpossible, kImpossible, kImpossible, kImpossible};
+    // For each state: whether its text differs from the word as typed, and
+    // the bytes [begin, end) of the word it converts (DirectionOf the state).
+    bool changes[kStates] = {};
+    std::uint16_t begin[kStates] = {};
+    std::uint16_t end[kStates] = {};
+    // Where the converted letters end: a word converted alone inside a line
+    // of the other language keeps what follows ("скачай еудупкфь, там" is
+    // "скачай telegram, там"), since the line's punctuation was typed for it.
+    std::uint16_t lettersEnd = 0;
+};
+
+// Analyses `word` (no whitespace in it) in `encoding`.
+WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const WordCosts& costs);
+
+}  // namespace layout::detail

@@ -1,0 +1,102 @@
+// Tests of the language model behind the automatic mode: what its
+// vocabulary knows (all forms, names, abbreviations, chat words), how it
+// ranks common, rare and impossible words, and that its answers do not
+// depend on what was asked before or on which thread asks.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "LanguageModel.h"
+
+using layout::detail::Language;
+using layout::detail::LookUpWord;
+using layout::detail::WordInfo;
+
+namespace {
+
+WordInfo Look(Language lang, const std::u32string& word) { return LookUpWord(lang, word.data(), word.size()); }
+
+struct Known {
+    Language lang;
+    const char32_t* word;
+    bool known, name, abbreviation;
+};
+
+const Known kWords[] = {
+    // Common words and rare forms, any case; ё may be typed as е.
+    {Language::Russian, U"привет", true, false, false},
+    {Language::Russian, U"ПриВЕТ", true, false, false},
+    {Language::Russian, U"перезвоню", true, false, false},
+    {Language::Russian, U"перезвонившими", true, false, false},
+    {Language::Russian, U"ещё", true, false, false},
+    {Language::Russian, U"еще", true, false, false},
+    {Language::English, U"hello", true, false, false},
+    {Language::English, U"don't", true, false, false},
+    {Language::English, U"unsubscribing", true, false, false},
+    // Names and abbreviations as the dictionaries spell them.
+    {Language::Russian, U"москва", true, true, false},
+    {Language::English, U"london", true, true, false},
+    {Language::English, U"Samsung", true, true, false},
+    {Language::English, U"pdf", true, false, true},
+    {Language::English, U"HDMI", true, false, true},
+    // Chat words from no dictionary.
+    {Language::Russian, U"спс", true, false, false},
+    {Language::Russian, U"пжлст", true, false, false},
+    {Language::English, U"thx", true, false, false},
+    {Language::English, U"brb", true, false, false},
+    // Garbled words are no words; nor are strings with other characters,
+    // the other alphabet, or nothing.
+    {Language::Russian, U"пшерги", false, false, false},
+    {Language::English, U"ghbdtn", false, false, false},
+    {Language::English, U"rfr", false, false, false},
+    {Language::English, U"hello1", false, false, false},
+    {Language::English, U"привет", false, false, false},
+    {Language::Russian, U"hello", false, false, false},
+    {Language::English, U"", false, false, false},
+    {Language::English, U"'s", false, false, false},
+};
+
+TEST(LanguageModel, KnowsWhatTheDictionariesAndChatWordsHold) {
+    for (const Known& k : kWords) {
+        const WordInfo info = Look(k.lang, k.word);
+        SCOPED_TRACE(std::string(k.lang == Language::English ? "en " : "ru ") +
+                     std::to_string(std::u32string(k.word).size()) + " letters, case " +
+                     std::to_string(&k - kWords));
+        EXPECT_EQ(info.known, k.known);
+        EXPECT_EQ(info.name, k.name);
+        EXPECT_EQ(info.abbreviation, k.abbreviation);
+    }
+}
+
+TEST(LanguageModel, RanksCommonBelowRareBelowImpossible) {
+    // (cheaper, dearer) pairs of the same language.
+    const std::pair<const char32_t*, const char32_t*> russian[] = {
+        {U"это", U"эфа"}, {U"сказал", U"сказнул"}, {U"перезвоню", U"перезвоня"},  {U"перезвоню", U"юновзереп"}, {U"ок", U"ъё"}};
+    const std::pair<const char32_t*, const char32_t*> english[] = {
+        {U"the", U"thy"}, {U"house", U"hourse"}, {U"unsubscribing", U"gnibircsbusnu"}, {U"thx", U"tqx"}};
+    for (const auto& [a, b] : russian) EXPECT_LT(Look(Language::Russian, a).cost, Look(Language::Russian, b).cost);
+    for (const auto& [a, b] : english) EXPECT_LT(Look(Language::English, a).cost, Look(Language::English, b).cost);
+}
+
+TEST(LanguageModel, SameAnswersWhateverWasAskedBeforeAndOnAnyThread) {
+    // Enough distinct words to go round the model's table of recent answers
+    // several times, asked twice on this thread and once on another.
+    std::vector<std::u32string> words;
+    for (char32_t a = U'а'; a <= U'я'; ++a)
+        for (char32_t b = U'а'; b <= U'я'; b += 3)
+            for (const char32_t* stem : {U"пере", U"сказ", U"к"}) words.push_back(std::u32string(stem) + a + b + U"ть");
+    auto costs = [&] {
+        std::vector<int> out;
+        for (const auto& w : words) out.push_back(Look(Language::Russian, w).cost);
+        return out;
+    };
+    const std::vector<int> first = costs();
+    EXPECT_EQ(costs(), first);
+    std::vector<int> other;
+    std::thread([&] { other = costs(); }).join();
+    EXPECT_EQ(other, first);
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+"""Tests of the model generator's own logic: the automaton and the licence
+check. They need no data package (the generator itself does).
+
+    python3 -m unittest tools/automodel/test_automodel.py
+"""
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import dawg  # noqa: E402
+import licences  # noqa: E402
+
+
+def build(words, heat=()):
+    b = dawg.Builder()
+    for w in sorted(words):
+        b.add(w, words[w])
+    return b.finish(heat)
+
+
+class AutomatonTest(unittest.TestCase):
+    WORDS = {(0,): 1, (0, 1): 2, (0, 1, 2): 1, (3, 1): 2, (3, 1, 2): 1, (5, 33, 0): 7, (33,): 255}
+
+    def test_every_word_has_its_output_and_nothing_else_is_a_word(self):
+        for heat in ((), [((3, 1, 2), 100), ((5, 33, 0), 7)]):
+            data = build(self.WORDS, heat)
+            for w, out in self.WORDS.items():
+                self.assertEqual(dawg.lookup(data, w), out, w)
+            for w in [(), (1,), (0, 2), (0, 1, 2, 3), (3,), (5, 33), (33, 0), (3, 1, 1)]:
+                self.assertEqual(dawg.lookup(data, w), 0, w)
+
+    def test_equal_endings_are_shared_unless_their_outputs_differ(self):
+        # {ab, cb}: start, a, c lead to one state b, which leads to the end:
+        # the start record and one arc a state.
+        self.assertEqual(len(build({(0, 1): 1, (2, 1): 1})) // 8, 1 + 2 + 1)
+        # With different outputs the two ends stay apart.
+        self.assertEqual(len(build({(0, 1): 1, (2, 1): 2})) // 8, 1 + 2 + 2)
+
+    def test_words_must_come_in_order(self):
+        b = dawg.Builder()
+        b.add((1, 2), 1)
+        with self.assertRaises(AssertionError):
+            b.add((1, 1), 1)
+
+
+class LicenceTest(unittest.TestCase):
+    def setUp(self):
+        self.doc = tempfile.TemporaryDirectory()
+        self.saved = licences.DOC, dict(licences.REVIEWED)
+        licences.DOC = self.doc.name
+        for package, text in {"free": "License: GPL-2+\n", "old": "License: GPL-2\n",
+                              "either": "License: BSD-3-clause or GPL\n"}.items():
+            os.makedirs(os.path.join(self.doc.name, package))
+            with open(os.path.join(self.doc.name, package, "copyright"), "w") as f:
+                f.write(text)
+        licences.REVIEWED.update({
+            "free": ("GPL-2.0-or-later", "License:  GPL-2+"),
+            "old": ("GPL-2.0-only", "License: GPL-2"),
+            "either": ("GPL-2.0-only OR BSD-3-Clause", "License: BSD-3-clause or GPL"),
+            "changed": ("MIT", "Permission is hereby granted"),
+        })
+
+    def tearDown(self):
+        licences.DOC, reviewed = self.saved
+        licences.REVIEWED.clear()
+        licences.REVIEWED.update(reviewed)
+        self.doc.cleanup()
+
+    def test_allowed_licences_pass(self):
+        self.assertEqual(licences.licence_of("free"), "GPL-2.0-or-later")
+        self.assertEqual(licences.licence_of("either"), "GPL-2.0-only OR BSD-3-Clause")
+
+    def test_refusals_name_the_package_and_the_reason(self):
+        os.makedirs(os.path.join(self.doc.name, "changed"))
+        with open(os.path.join(self.doc.name, "changed", "copyright"), "w") as f:
+            f.write("License: GPL-2\n")
+        for package, reason in (("old", "cannot take"), ("unknown", "never reviewed"),
+                                ("changed", "no longer says")):
+            with self.assertRaises(licences.LicenceError) as e:
+                licences.licence_of(package)
+            self.assertIn(package, str(e.exception))
+            self.assertIn(reason, str(e.exception))
+
+    def test_expressions(self):
+        for expression, ok in (("MIT", True), ("GPL-2.0-only", False), ("Apache-2.0 AND MIT", True),
+                               ("MIT AND GPL-2.0-only", False), ("GPL-2.0-only OR MIT", True),
+                               ("AGPL-3.0-or-later", False), ("CC-BY-SA-3.0", False)):
+            self.assertEqual(licences._allowed(expression), ok, expression)
+
+
+if __name__ == "__main__":
+    unittest.main()
