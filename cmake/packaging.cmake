@@ -1,9 +1,50 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Tavrimo developers
 # The Debian package, made with `cpack -G DEB` from the install rules: every
-# program, manual page and desktop file of the project, under /usr.
-# dpkg-shlibdeps reads the programs' shared libraries and declares them as
-# dependencies, so the Qt runtime is named without being listed here.
+# program, manual page and desktop file of the project, under /usr, with the
+# copyright file and changelog Debian asks for. dpkg-shlibdeps reads the
+# programs' shared libraries and declares them as dependencies, so the Qt
+# runtime is named without being listed here. Build it with the package
+# preset, which adds Debian's hardening flags (see packaging/README.md).
 set(TAVRIMO_MAINTAINER "Tavrimo maintainers <maintainers@users.noreply.c-seed-74172694.example>"
     CACHE STRING "Maintainer field of the Debian package")
+
+# What the programs use at run time when it is there, without needing it:
+# Qt's Wayland platform plugin (else the window runs through XWayland) and
+# the clipboard tools of the README's keyboard shortcut, for X11 and Wayland.
+set(TAVRIMO_DEB_RECOMMENDS qt6-wayland xclip wl-clipboard)
+
+# /usr/share/doc/tavrimo: the machine-readable copyright file, made from the
+# record of the language models' data sources, and the Debian changelog.
+set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/tavrimo)
+set(copyright_file ${PROJECT_BINARY_DIR}/packaging/copyright)
+set(model_sources ${PROJECT_SOURCE_DIR}/layout/model/SOURCES.txt)
+file(GLOB license_texts CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/packaging/licenses/*.txt)
+add_custom_command(
+  OUTPUT ${copyright_file}
+  COMMAND ${CMAKE_COMMAND} -DSOURCES=${model_sources}
+          -DLICENSES=${PROJECT_SOURCE_DIR}/packaging/licenses
+          -DOUTPUT=${copyright_file} -DCONTACT=${TAVRIMO_MAINTAINER}
+          -DHOMEPAGE=${PROJECT_HOMEPAGE_URL}
+          -P ${PROJECT_SOURCE_DIR}/cmake/make-copyright.cmake
+  DEPENDS ${model_sources} ${license_texts} ${PROJECT_SOURCE_DIR}/cmake/make-copyright.cmake
+  COMMENT "Writing the package's copyright file"
+  VERBATIM)
+# The changelog's latest entry must be this version.
+set(changelog ${PROJECT_SOURCE_DIR}/packaging/changelog)
+file(STRINGS ${changelog} changelog_top LIMIT_COUNT 1)
+if(NOT changelog_top MATCHES "^tavrimo \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/changelog starts with '${changelog_top}', not version ${PROJECT_VERSION}")
+endif()
+find_program(GZIP_EXECUTABLE gzip REQUIRED)
+set(changelog_gz ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
+add_custom_command(
+  OUTPUT ${changelog_gz}
+  COMMAND ${GZIP_EXECUTABLE} -9nc ${changelog} > ${changelog_gz}
+  DEPENDS ${changelog}
+  COMMENT "Compressing the changelog")
+add_custom_target(package-docs ALL DEPENDS ${copyright_file} ${changelog_gz})
+install(FILES ${copyright_file} ${changelog_gz} DESTINATION ${doc_dir})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_VERBATIM_VARIABLES ON)  # the values below are written out exactly, quotes and all
@@ -19,6 +60,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${TAVRIMO_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+list(JOIN TAVRIMO_DEB_RECOMMENDS ", " CPACK_DEBIAN_PACKAGE_RECOMMENDS)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PROJECT_HOMEPAGE_URL})
 # CPack puts the summary above this and indents it as Debian wants.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[Tavrimo re-types text as if it had been typed on the other keyboard
 layout, US QWERTY or Russian ЙЦУКЕН: "ghbdtn" becomes "привет" and

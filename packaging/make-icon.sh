@@ -1,40 +1,39 @@
 #!/usr/bin/env bash
-# Draws the program's icon, 32 x 32 pixels in 24-bit colour, as the PNG the
-# desktop and the window use and the ICO the Windows resource script embeds.
-# Both files are checked in; run this only to change the picture. Needs
-# ImageMagick, python3 and the DejaVu fonts (Debian: imagemagick python3
-# fonts-dejavu-core).
-#
-# The picture: a dark key cap with a Latin Q and, below it, the Cyrillic Й
-# that the same key gives on the Russian layout.
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Tavrimo developers
+# Makes every icon file from the drawing packaging/icons/hicolor/scalable/
+# apps/io.github.tavrimo.Tavrimo.svg:
+#   - PNGs of 16 to 256 pixels with transparency, in the hicolor theme's
+#     folders beside it, for Linux desktops;
+#   - packaging/io.github.tavrimo.Tavrimo.png, 32 x 32 in 24-bit colour on the
+#     window's colour, the window's own icon;
+#   - packaging/io.github.tavrimo.Tavrimo.ico for the Windows resource: that
+#     24-bit 32 x 32 image first, then 16, 24, 48 and 64 pixels with
+#     transparency and 256 as PNG.
+# All are checked in; run this only after changing the drawing. Needs
+# rsvg-convert, ImageMagick and icotool (Debian: librsvg2-bin imagemagick
+# icoutils).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-png="$here/io.github.tavrimo.Tavrimo.png"
-ico="$here/io.github.tavrimo.Tavrimo.ico"
-font=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
+id=io.github.tavrimo.Tavrimo
+hicolor=$here/icons/hicolor
+svg=$hicolor/scalable/apps/$id.svg
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
 
-convert -size 32x32 'xc:rgb(233,221,199)' \
-  -fill 'rgb(150,120,80)' -draw 'roundrectangle 1,2 30,30 5,5' \
-  -fill 'rgb(58,58,70)' -draw 'roundrectangle 1,1 30,28 5,5' \
-  -font "$font" -pointsize 13 \
-  -fill white -annotate +4+14 'Q' \
-  -fill 'rgb(255,176,64)' -annotate +14+26 'Й' \
-  -alpha off -depth 8 -strip -define png:color-type=2 "PNG24:$png"
+for size in 16 24 32 48 64 128 256; do
+  mkdir -p "$hicolor/${size}x$size/apps"
+  rsvg-convert --width=$size --height=$size "$svg" --output="$scratch/$size.png"
+  # Without ImageMagick's date chunks, so that an unchanged drawing gives
+  # unchanged files.
+  convert "$scratch/$size.png" -strip "PNG32:$hicolor/${size}x$size/apps/$id.png"
+done
 
-# ImageMagick writes 32-bit ICOs; this one is packed by hand: one image, a
-# 24-bit bottom-up bitmap and an all-clear AND mask.
-convert "$png" -depth 8 rgb:- | python3 -c '
-import struct, sys
-size = 32
-rgb = sys.stdin.buffer.read()
-assert len(rgb) == size * size * 3
-rows = [rgb[y * size * 3:(y + 1) * size * 3] for y in range(size)]
-xor = b"".join(bytes(b for i in range(0, len(r), 3) for b in (r[i + 2], r[i + 1], r[i]))
-               for r in reversed(rows))
-mask = bytes(4 * size)  # 1 bit a pixel, rows padded to 4 bytes
-header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 24, 0, len(xor) + len(mask), 0, 0, 0, 0)
-image = header + xor + mask
-sys.stdout.buffer.write(struct.pack("<HHH", 0, 1, 1)
-                        + struct.pack("<BBBBHHII", size, size, 0, 0, 1, 24, len(image), 22)
-                        + image)
-' > "$ico"
+# The window's colour behind the picture, as the window shows it.
+convert "$scratch/32.png" -background 'rgb(233,221,199)' -flatten -alpha off \
+  -depth 8 -strip -define png:color-type=2 "PNG24:$here/$id.png"
+
+icotool --create --output="$here/$id.ico" \
+  --bit-depth=24 "$here/$id.png" \
+  --bit-depth=32 "$scratch/16.png" "$scratch/24.png" "$scratch/48.png" "$scratch/64.png" \
+  --raw="$scratch/256.png"

@@ -1,17 +1,30 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a built tree with cpack, unpacks it into a
-# scratch folder with dpkg-deb -x (nothing is installed on the system), runs
-# the programs from there and checks what the package declares.
-# Usage: package_test.sh BUILD-DIR
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Tavrimo developers
+# Builds the Debian package as a packager does (the package preset: Debian's
+# build flags, manual pages required) in BUILD-DIR/package-build, makes the
+# .deb with cpack, unpacks it into a scratch folder with dpkg-deb -x (nothing
+# is installed on the system), runs the programs from there and checks what
+# the package declares and carries, the hardening of its programs, and
+# lintian's verdict: no errors, no warnings, and every remaining
+# informational tag explained in packaging/README.md.
+# Usage: package_test.sh SOURCE-DIR BUILD-DIR
 set -uo pipefail
-build=$(realpath "$1")
+export LC_ALL=C.UTF-8
+source_dir=$(realpath "$1")
+build=$(realpath "$2")/package-build
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# The package's own work folder under the scratch folder, so that a run never
-# disturbs the build tree or another run.
+# The build folder stays between runs, so that a second run builds only what
+# changed.
+if ! { (cd "$source_dir" && cmake --preset package -B "$build") &&
+       nice cmake --build "$build"; } >"$scratch/build.log" 2>&1; then
+  cat "$scratch/build.log"
+  exit 1
+fi
 if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/cpack" >"$scratch/cpack.log" 2>&1; then
   cat "$scratch/cpack.log"
   exit 1
@@ -28,11 +41,18 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [[ -n $(field Maintainer) ]] || fail "no Maintainer"
 [[ $(field Architecture) == "$(dpkg --print-architecture)" ]] || fail "Architecture is '$(field Architecture)'"
 
-# dpkg-shlibdeps declares the shared libraries the programs link.
+# dpkg-shlibdeps declares the shared libraries the programs link: the C++
+# runtime among them, linked the ordinary way.
 depends=$(field Depends)
 echo "Depends: $depends"
-for lib in libc6; do
-  [[ $depends == *"$lib "* || $depends == *"$lib," || $depends == *"$lib" ]] || fail "Depends lacks $lib"
+has() { [[ ", $1," == *", $2"[\ ,]* ]]; }
+for lib in libc6 libstdc++6 libqt6widgets6; do
+  has "$depends" $lib || fail "Depends lacks $lib"
+done
+recommends=$(field Recommends)
+echo "Recommends: $recommends"
+for pkg in qt6-wayland xclip wl-clipboard; do
+  has "$recommends" $pkg || fail "Recommends lacks $pkg"
 done
 
 # apt could install it here: its dependencies resolve (simulated, as any user).
@@ -50,7 +70,7 @@ outside=$(cd "$root" && find . -mindepth 1 -maxdepth 1 ! -name usr)
 fix=$root/usr/bin/tavrimo-fix
 if [[ -x $fix ]]; then
   [[ $(printf 'ghbdtn' | "$fix") == привет ]] || fail "tavrimo-fix from the package does not convert"
-  [[ $("$fix" --version) == "tavrimo-fix (Tavrimo) 1.0.0.0" ]] || fail "tavrimo-fix --version: $("$fix" --version)"
+  [[ $("$fix" --version | head -1) == "tavrimo-fix (Tavrimo) 1.0.0.0" ]] || fail "tavrimo-fix --version: $("$fix" --version)"
 else
   fail "usr/bin/tavrimo-fix missing"
 fi
@@ -62,21 +82,67 @@ else
   fail "usr/share/man/man1/tavrimo-fix.1.gz missing"
 fi
 
-# The window, once the package carries it: it must start offscreen and stay
-# up, and its desktop entry, AppStream file and icon must come with it.
+# The window must start offscreen and stay up: still running after 3 s is a
+# window that came up; timeout then ends it and says 124. Its desktop entry,
+# AppStream file and icons come with it.
 window=$root/usr/bin/tavrimo
-if [[ -e $window ]]; then
-  [[ $depends == *libqt6widgets6* ]] || fail "Depends lacks the Qt 6 widgets library"
-  # Still running after 3 s is a window that came up; timeout then ends it
-  # and says 124. Anything else is how it ended on its own.
-  QT_QPA_PLATFORM=offscreen timeout -k 2 3 "$window" >"$scratch/window.log" 2>&1
-  status=$?
-  [[ $status == 124 ]] || fail "tavrimo from the package ended at once (status $status): $(cat "$scratch/window.log")"
-  compgen -G "$root/usr/share/applications/*.desktop" >/dev/null || fail "no desktop entry"
-  compgen -G "$root/usr/share/metainfo/*.xml" >/dev/null || fail "no AppStream metainfo"
-  compgen -G "$root/usr/share/icons/hicolor/*/apps/*" >/dev/null || fail "no icon"
+QT_QPA_PLATFORM=offscreen timeout -k 2 3 "$window" >"$scratch/window.log" 2>&1
+status=$?
+[[ $status == 124 ]] || fail "tavrimo from the package ended at once (status $status): $(cat "$scratch/window.log")"
+compgen -G "$root/usr/share/applications/*.desktop" >/dev/null || fail "no desktop entry"
+compgen -G "$root/usr/share/metainfo/*.xml" >/dev/null || fail "no AppStream metainfo"
+for icon in 16x16 32x32 256x256 scalable; do
+  compgen -G "$root/usr/share/icons/hicolor/$icon/apps/io.github.tavrimo.Tavrimo.*" >/dev/null ||
+    fail "no $icon icon"
+done
+
+# Debian's documentation files: the machine-readable copyright file, naming
+# every data source of the compiled-in models, and the changelog.
+doc=$root/usr/share/doc/tavrimo
+if [[ -f $doc/copyright ]]; then
+  head -1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "the copyright file is not in the machine-readable format"
+  grep -qx 'License: GPL-3.0-or-later' "$doc/copyright" || fail "the copyright file lacks the project's licence"
+  while IFS=$'\t' read -r package version _; do
+    [[ -z $package || $package == \#* ]] && continue
+    grep -qF " $package $version (" "$doc/copyright" || fail "the copyright file does not list the source $package $version"
+  done <"$source_dir/layout/model/SOURCES.txt"
 else
-  echo "no usr/bin/tavrimo in this package: the window's checks are skipped"
+  fail "usr/share/doc/tavrimo/copyright missing"
+fi
+[[ $(zcat "$doc/changelog.gz" 2>/dev/null | head -1) == "tavrimo (1.0.0.0) "* ]] ||
+  fail "usr/share/doc/tavrimo/changelog.gz missing or not at version 1.0.0.0"
+
+# Hardening, as dpkg-buildflags asks for it: position-independent, full
+# RELRO (read-only relocations, bound at start) and the stack protector, read
+# from the programs; fortified libc calls from the compiler's flags, since a
+# program whose buffer sizes the compiler cannot see has no fortified call to
+# show (lintian's hardening-no-fortify-functions, see packaging/README.md).
+for program in "$window" "$fix"; do
+  name=$(basename "$program")
+  headers=$(readelf --file-header --program-headers --dynamic --wide "$program")
+  grep -q 'Type: *DYN' <<<"$headers" && grep -q 'Flags:.*PIE' <<<"$headers" || fail "$name is not a PIE"
+  grep -q 'GNU_RELRO' <<<"$headers" || fail "$name has no RELRO segment"
+  grep -Eq '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' <<<"$headers" || fail "$name is not bound now"
+  symbols=$(readelf --dyn-syms --wide "$program")
+  grep -q '__stack_chk_fail' <<<"$symbols" || fail "$name has no stack protector"
+done
+grep -E '^ *FLAGS = ' "$build/build.ninja" | grep -qv -- '-D_FORTIFY_SOURCE=[23]' &&
+  fail "some sources are compiled without -D_FORTIFY_SOURCE"
+
+# lintian: errors and warnings fail; an informational tag must be listed,
+# with its reason, in packaging/README.md.
+if command -v lintian >/dev/null; then
+  lintian --display-info --tag-display-limit 0 "$deb" >"$scratch/lintian.log" 2>&1
+  echo "lintian:"
+  sed 's/^/  /' "$scratch/lintian.log"
+  grep -Eq '^[EW]: ' "$scratch/lintian.log" && fail "lintian reports errors or warnings"
+  grep -Eq '^(internal error|fatal)' "$scratch/lintian.log" && fail "lintian did not run through"
+  while read -r tag; do
+    grep -q "\`$tag\`" "$source_dir/packaging/README.md" || fail "lintian's $tag is not explained in packaging/README.md"
+  done < <(sed -n 's/^I: [^:]*: \([a-z0-9-]*\).*/\1/p' "$scratch/lintian.log" | sort -u)
+else
+  fail "lintian is not installed (tools/packages-test.txt lists it)"
 fi
 
 if ((failures)); then echo "$failures failure(s)"; exit 1; fi

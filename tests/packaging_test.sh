@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Tavrimo developers
 # Checks one of the files that tell a desktop or Windows about the program,
 # with the tool made for it. Exits 77 (skipped) when that tool is missing.
 #
 #   packaging_test.sh desktop-entry FILE.desktop
 #   packaging_test.sh metainfo FILE.metainfo.xml
 #   packaging_test.sh windows-resource FILE.rc
+#   packaging_test.sh icons PACKAGING-DIR
 set -euo pipefail
 export LC_ALL=C.UTF-8
 kind=$1
@@ -57,6 +60,27 @@ case $kind in
     raw=$(sed -n 's/^ *VALUE "FileDescription", L"\(.*\)"$/\1/p' <<<"$rc")
     shown=$(printf '%b' "${raw//\\x/\\u}")
     [[ $shown == "$description" ]] || fail "FileDescription is \"$shown\""
+    ;;
+  icons)
+    need rsvg-convert
+    need icotool
+    id=io.github.tavrimo.Tavrimo
+    # A PNG's width, height and colour type, from its header.
+    png_form() { od -An -tu1 -j16 -N10 "$1" | awk '{print $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8, $10}'; }
+    # The theme's sizes, each with transparency (colour type 6, RGBA).
+    for size in 16 24 32 48 64 128 256; do
+      png=$file/icons/hicolor/${size}x$size/apps/$id.png
+      [[ -f $png ]] || fail "no $png"
+      [[ $(png_form "$png") == "$size $size 6" ]] || fail "$png is $(png_form "$png") (width height colour-type), not $size $size 6"
+    done
+    svg=$file/icons/hicolor/scalable/apps/$id.svg
+    rsvg-convert --width=64 --height=64 "$svg" >/dev/null || fail "$svg does not render"
+    # The window's own icon: 32 x 32, 24-bit colour (type 2).
+    [[ $(png_form "$file/$id.png") == "32 32 2" ]] || fail "$id.png is $(png_form "$file/$id.png"), not 32 32 2"
+    # The Windows icon: that 24-bit image first, then the other sizes.
+    entries=$(icotool --list "$file/$id.ico" | sed 's/.*--width=\([0-9]*\) --height=\([0-9]*\) --bit-depth=\([0-9]*\).*/\1x\2x\3/' | tr '\n' ' ')
+    [[ $entries == "32x32x24 16x16x32 24x24x32 48x48x32 64x64x32 256x256x32 " ]] ||
+      fail "$id.ico holds $entries"
     ;;
   *)
     fail "unknown kind $kind"

@@ -762,12 +762,13 @@ private Q_SLOTS:
         QVERIFY(!png.hasAlphaChannel());
         QVERIFY(!QApplication::windowIcon().isNull());
 
-        // The Windows icon holds the same picture as one 24-bit image.
+        // The Windows icon holds the same picture as its first image, in
+        // 24-bit colour; other sizes follow.
         QFile ico(QStringLiteral(TAVRIMO_PACKAGING_DIR "/io.github.tavrimo.Tavrimo.ico"));
         QVERIFY(ico.open(QIODevice::ReadOnly));
         const QByteArray bytes = ico.readAll();
         QVERIFY(bytes.size() > 22);
-        QCOMPARE(bytes.mid(0, 6), QByteArray("\0\0\1\0\1\0", 6));  // an icon, one image
+        QCOMPARE(bytes.mid(0, 4), QByteArray("\0\0\1\0", 4));  // an icon
         QCOMPARE(int(static_cast<unsigned char>(bytes[6])), 32);   // width
         QCOMPARE(int(static_cast<unsigned char>(bytes[7])), 32);   // height
         QCOMPARE(int(static_cast<unsigned char>(bytes[12])), 24);  // bits a pixel

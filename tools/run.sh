@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program (optimised) and starts it.
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Tavrimo developers
+# Installs what is missing, builds the window (optimised, without the tests)
+# and starts it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
-cmake --preset release
-cmake --build --preset release --target tavrimo
-exec ./build/release/app/tavrimo
+cmake --preset plain
+cmake --build --preset plain --target tavrimo
+exec ./build/plain/app/tavrimo
