@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // The application object: Qt's QApplication with what the program block needs
 // of it. It keeps the program's title, owns the windows it creates, and is the
 // last stop for an exception that leaves an event handler: the exception's

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // Keeps the text caret from costing anything while nobody types.
 //
 // Every blink repaints the field, and Qt's QLineEdit shapes and measures the

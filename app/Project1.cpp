@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // The program block: ready the application, give it its title, create the
 // main window, run the event loop until the window closes.
 #include "Application.h"

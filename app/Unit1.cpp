@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 #include "Unit1.h"
 
 // uic names setupUi's parameter after the form, Form1, which is also the

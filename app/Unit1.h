@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // The program's only window: the field for the wrongly typed text, the field
 // for the repaired text, a label above each and, between them, the two option
 // buttons that choose the direction. Its controls and their settings come

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Tavrimo developers
 # `tavrimo-fix --auto` against a reference build of it, in the same rounds:
 # the development set's mixed text repeated to SIZE_MIB, each binary once a
 # round, alternating, so that the load of a shared machine falls on both

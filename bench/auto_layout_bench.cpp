@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // Throughput and peak memory of the automatic mode, streaming 64 MiB of
 // mixed text in 64 KiB reads as a filter would, beside two references
 // measured in the same run: the fixed-direction conversion of the same

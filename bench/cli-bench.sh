@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Tavrimo developers
 # tavrimo-fix beside cat and the tools a user would pick instead (GNU tr,
 # GNU sed 'y///', perl tr///, Python translate), on 64 MiB of Russian text
 # and of the same kind of text typed on US keys, in UTF-8 and Windows-1251.

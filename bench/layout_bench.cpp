@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // Throughput of every conversion path, beside two references measured in the
 // same run: memcpy of the same bytes (the ceiling) and a literal scan of the
 // table's rows for each character (the plainest way to do the job).

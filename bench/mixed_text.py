@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Tavrimo developers
 """Writes N UTF-16 code units of mixed text as UTF-8 to standard output: text
 typed on the wrong layout, digits and punctuation, emoji (with a skin-tone
 modifier: two surrogate pairs), letters with combining marks, Hebrew and

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // The same six controls as the program's window, with the same texts, font
 // and colour, written in code and with nothing of the program's own: no form
 // description, no conversion, no icon, no application subclass. The second

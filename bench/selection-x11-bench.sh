@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Tavrimo developers
 # tavrimo-fix-selection on X11: from the moment it starts to the repaired
 # 100-character line standing in a GTK entry (zenity --entry) under Xvfb,
 # against a paste of the same text by xdotool alone (Shift+Insert with the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // Times one action on the focused text field, for bench/selection-x11-bench.sh:
 // from starting COMMAND until the field holds EXPECTED. The end is seen the
 // same way whatever the command did: once it has exited, Ctrl+A is sent and

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Tavrimo developers
 # Start-up of the automatic mode: tavrimo-fix --auto on one word beside the
 # fixed conversion (-c) on the same word. The language model is constant
 # data read in place, so the two should start alike.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // Time from process start to window shown, for a program and its references
 // in turn, on an X server without a window manager. Each run starts the
 // program, waits for the X server to map its first top-level window, then

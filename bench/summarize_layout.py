@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Tavrimo developers
 """Turns layout_bench's JSON output into a table: median throughput of each
 path, its multiple of the row-scan reference, and its fraction of memcpy, all
 from the same run.

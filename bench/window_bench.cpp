@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // Keystroke-to-result latency of the window: one key pressed in Edit1 until
 // Edit2 holds the new result, with Edit1 already holding 10 to 1,000,000
 // characters, and 1,000,000 of mixed scripts when a file of them is given. Beside it, in the same run and interleaved key for key, two

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Tavrimo developers
 # The window's benchmarks in one run, on an optimised build:
 #   keystroke-to-result latency, offscreen, against a copying reference window,
 #   up to 1,000,000 characters;

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // tavrimo-fix: converts files or standard input between the US and Russian
 // keyboard layouts. Everything but the process's own descriptors is in run().
 #include <unistd.h>

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Tavrimo developers
 # tavrimo_man_page(PROGRAM NAME [INCLUDE FILE]): the manual page of a
 # program, made from its --help by help2man (with the sections of FILE) and
 # gzipped as Debian keeps them, when TAVRIMO_MAKE_MAN_PAGES is on. Sets

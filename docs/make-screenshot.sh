@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Tavrimo developers
 # Makes docs/screenshot.png: the window as it looks with text typed in, on a
 # virtual X server with a small window manager to draw its title bar.
 #

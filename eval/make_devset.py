@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Tavrimo developers
 """Builds the development set of the automatic mode from held-out text.
 
     python3 eval/make_devset.py [--share dev|tune] [--out DIR] [--size N]

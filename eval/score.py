@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Tavrimo developers
 """Scores the automatic mode, word by word and line by line.
 
     python3 eval/score.py [--tool build/release/eval/tavrimo-eval]

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // Reads text on standard input and writes it repaired by the automatic mode,
 // for the scoring script (eval/score.py). With --explain, writes one line a
 // word instead: the choice, the evidence in nats and the word before and after.

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Tavrimo developers
 """Chooses the decision costs on the tuning parts (never on the scored ones).
 
     python3 eval/make_devset.py --share tune --out eval/tuneset   # not kept

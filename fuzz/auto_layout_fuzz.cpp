@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // libFuzzer target for the automatic mode: no crash on any bytes in either
 // encoding, pieces of any size up to 200 bytes give the one-shot result,
 // the report covers the input word by word, and undoing every converted

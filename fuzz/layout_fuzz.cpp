@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // libFuzzer target for the fixed conversion: no crash; Windows-1251 keeps
 // the length and every byte off the table; Latin to Cyrillic in UTF-8 puts
 // each key's character in place of the key and keeps every other byte, in

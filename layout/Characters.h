@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // Inside the conversion library: characters and encodings, in one place.
 //
 // The one UTF-8 decoder and encoder, the one Windows-1251 table, and the one

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // Inside the automatic mode: what a reading of a word costs in a language.
 //
 // A cost is -ln p of the reading in units of 1/kCostUnits nat: the lower,

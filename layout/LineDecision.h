@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // Inside the automatic mode: the decision over a line.
 //
 // The words of a line that have another reading form a chain; each stands

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // Inside the automatic mode: the analysis of one word on its own.
 //
 // A word is the bytes between two runs of whitespace. Read on its own, it

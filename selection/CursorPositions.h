@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // How many arrow-key or BackSpace presses move over a text: the backends
 // erase and select what they pasted one press a position.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // What tavrimo-fix-selection needs from a desktop session, one implementation
 // a platform (X11; Wayland compositors with the data-control and
 // virtual-keyboard protocols; the desktop portals). The repair itself

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // One press of the key, over any Desktop: reads the selection (or selects
 // the line before the cursor), decides the repair, puts it in place, gives
 // the clipboard back, switches the layout, and keeps what it did for the

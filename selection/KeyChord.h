@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // A key pressed with modifiers, as the Wayland backends press them: by
 // keysym, so that the keyboard layout in use does not matter.
 #pragma once

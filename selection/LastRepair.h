@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // Where the last repair is kept between runs: one file in the user's
 // runtime folder ($XDG_RUNTIME_DIR, a tmpfs only the user can enter),
 // readable by the user alone, and gone at logout. It holds text the user

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // A desktop notification: the one way a program started by a keyboard
 // shortcut, with no terminal, can tell the user why nothing happened.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // The command line of tavrimo-fix-selection, parsed into what a run needs.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // The Desktop of GNOME and KDE Plasma on Wayland: keys and the clipboard
 // through the remote desktop portal (PortalSession.h).
 //

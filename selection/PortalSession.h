@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // A remote-desktop session of the desktop portal (org.freedesktop.portal.
 // RemoteDesktop and its Clipboard interface) over D-Bus: what GNOME and KDE
 // on Wayland let a program use to press keys and to read and offer the

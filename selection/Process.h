@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // Running the small helper programs a backend drives (wl-paste, wl-copy,
 // swaymsg, gsettings, kwriteconfig): argument vectors, never a shell, so no text
 // the user selected is ever parsed as a command.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // What a press of the key does to a text, decided without any desktop: the
 // repair itself, the undo of a repair just made, and the keyboard layout to
 // make active afterwards.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // --install-shortcut: a desktop keyboard shortcut that runs this program.
 //
 // The default key is Pause (Pause/Break): no desktop, browser, office

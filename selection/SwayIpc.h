@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // What tavrimo-fix-selection reads from sway's IPC replies (swaymsg -r):
 // the focused window's application, and the keyboard layouts configured.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // Terminal emulators, known by their Wayland app_id or X11 class: in them
 // Ctrl+C interrupts the running program and Ctrl+V is a control character,
 // so they get keys of their own.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // A keyboard of our own on a wlroots compositor (the virtual-keyboard
 // protocol), for the few shortcut keys tavrimo-fix-selection presses.
 //

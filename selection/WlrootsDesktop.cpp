@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // The Desktop of wlroots compositors (sway, and others with the same two
 // protocols): the clipboard through wl-clipboard (wl-paste, wl-copy), which
 // speaks the data-control protocol, and keys through a virtual keyboard of

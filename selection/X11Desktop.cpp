@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // The X11 backend. The selection is read from PRIMARY, which toolkits and
 // terminals set to whatever is selected, and outside terminals confirmed
 // with Ctrl+Insert (copy). The repair goes in through CLIPBOARD (and

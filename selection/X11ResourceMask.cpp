@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // Alone in its file: Xlibint.h defines macros (min, max) that break the
 // standard library's headers.
 #include <X11/Xlib.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // X11 selections (PRIMARY, CLIPBOARD) from both sides, over one Xlib
 // connection: reading what another client owns, every target byte for byte
 // (INCR transfers included), and owning a selection to offer data, serving

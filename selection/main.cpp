@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // tavrimo-fix-selection: repairs the selection, or the line before the
 // cursor, in the focused window. Picks the desktop backend for the session
 // and shows what went wrong on stderr and as a notification; the rest is

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // Tests of the automatic mode: the hard cases, what must pass unchanged,
 // Windows-1251 beside UTF-8, streaming in any pieces, the per-word report,
 // and bounded holding on very long lines and words.

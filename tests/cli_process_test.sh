@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Tavrimo developers
 # tavrimo-fix as a real process: descriptors, signals and the shell around it.
 # Usage: cli_process_test.sh PATH-TO-tavrimo-fix
 set -uo pipefail

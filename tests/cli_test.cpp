@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // Tests of tavrimo-fix through run(): what it writes to standard output and
 // standard error, and the status it returns, for each option, for files and
 // standard input, for byte-exact input, across chunk boundaries, and for

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Tavrimo developers
 # The clipboard shortcut of the README, end to end on a real X server: text
 # typed on the wrong layout goes onto the clipboard, the pipeline repairs it
 # there, and reading the clipboard back gives the repaired text.

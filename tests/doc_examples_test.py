@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Tavrimo developers
 """Runs every example that the README and the manual pages show.
 
 An example is a transcript, in a code block or between .nf and .fi:

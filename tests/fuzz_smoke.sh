@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Tavrimo developers
 # A short, bounded libFuzzer run over the conversion's byte paths, in a
 # clang build of its own beside the main one.
 # Usage: fuzz_smoke.sh SOURCE_DIR WORK_DIR [SECONDS]

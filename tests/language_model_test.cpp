@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // Tests of the language model behind the automatic mode: what its
 // vocabulary knows (all forms, names, abbreviations, chat words), how it
 // ranks common, rare and impossible words, and that its answers do not

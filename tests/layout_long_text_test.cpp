@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // Long texts, where the conversion works in blocks of many bytes, against a
 // plain reference written here: one character at a time, straight from the
 // table's rows, with a UTF-8 decoder of its own. Lengths sit around the

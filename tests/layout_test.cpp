@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // Tests of the key table and the conversion, in all three encodings, against
 // a hand-typed fixture of the table and independent encoders written here.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // Tests of tavrimo-fix-selection's core: what a press decides (the repair,
 // the fallback to a whole conversion, the undo of the last repair, the
 // layout to switch to), how the last repair is kept between runs, the

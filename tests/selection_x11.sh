@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Tavrimo developers
 # tavrimo-fix-selection as a person uses it on X11, with programs nobody here
 # wrote: a GTK entry (zenity --entry), a Qt entry (kdialog --inputbox) and a
 # terminal (xterm running bash, whose trap writes down any interrupt). Each

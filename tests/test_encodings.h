@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // Encoding helpers for the tests, written apart from the library's own so
 // that a fault there cannot hide itself: UTF-8 by hand, Windows-1251 through
 // the C library's iconv.

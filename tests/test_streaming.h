@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // Driving a converter with the streaming contract (Append, then Finish) the
 // way the tests want: the text cut into pieces at chosen offsets.
 #pragma once

@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Tavrimo developers
 """What a screen reader finds in the running program's window, through the
 desktop's accessibility bus (AT-SPI): each edit field named by the label
 above it and with a description of its own, each label naming its field, the

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Tavrimo developers
 # The installed program as a person uses it, on a virtual X server (Xvfb):
 # type on US keys, take the repaired text from the lower field through the
 # clipboard, switch the direction with the keyboard, type Russian, take the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // Tests of the main window and the application object on a real QApplication,
 // driven by key events as a person would drive it.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // Asks an X11 window to close the way a window manager's close button does:
 // a WM_DELETE_WINDOW message. For the tests and benchmarks that run without
 // a window manager.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // Asks an X11 window to close the way a window manager's close button does,
 // with a WM_DELETE_WINDOW message, for tests that run without a window
 // manager. Usage: x11_close_window WINDOW-ID

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // For the end-to-end tests: prints the name of the active keyboard layout
 // (XKB group), such as "Russian"; with an argument N, first makes group N
 // the active one.

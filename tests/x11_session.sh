@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Tavrimo developers
 # Sourced by the end-to-end scripts that run programs on a virtual X server.
 # Gives them a scratch folder `$work`, removed at exit together with every
 # process whose id they add to `pids`; `fail`; `wait_for`; and `start_xvfb`,

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Tavrimo developers
 # Installs whichever packages of the given lists are missing, with apt-get
 # (through sudo when not root). Does nothing when all are there.
 #   install-deps.sh build        what building and running need

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Tavrimo developers
 # Installs what is missing, configures, builds and runs the whole test suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Tavrimo developers
 """Builds the everyday-text evaluation set from the hand-written sources.
 
     python3 eval/everyday/make.py [--check]

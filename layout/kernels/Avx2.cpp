@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // The AVX2 kernels: 32 bytes at a time. Compiled with -mavx2; called only
 // when the processor has AVX2.
 #include <immintrin.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // The AVX-512 kernels: 64 bytes at a time. vpermi2b looks a byte up in 128
 // entries at once, and vpcompressb squeezes bytes out by a mask, so these
 // need no nibble rows and no shuffle tables. Compiled for AVX-512 BW, VBMI

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // Inside the conversion library: what every kind of kernel shares. The
 // tables the kernels look bytes up in (all derived from Characters.h at
 // compile time), the byte-at-a-time conversions that do the ends of texts

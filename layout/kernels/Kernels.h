@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // Inside the conversion library: one instruction set's kernels, and the one
 // table through which the library calls the kind in use.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // The byte-at-a-time kernels: on every processor, and the reference the
 // vector kernels are tested against.
 #include "kernels/Common.h"

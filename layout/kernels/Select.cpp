@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // Chooses the kernels: once, on first use, the fastest kind this build has
 // and this processor runs; UseKernels may change that later.
 #include <array>

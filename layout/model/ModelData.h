@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // The language model's data, as tools/automodel/make_model.py generates it
 // into ModelData.cpp: constant arrays, read in place, nothing built at start.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // The presses that move over pasted text: one too many selects a character
 // the user did not change, one too few leaves part of the repair unselected.
 #include <gtest/gtest.h>

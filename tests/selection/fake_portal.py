@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Tavrimo developers
 """A stand-in for the desktop portal on a private session bus, for the test
 of tavrimo-fix-selection's portal backend.
 

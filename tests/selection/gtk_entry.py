@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Tavrimo developers
 """A GTK 3 text field in a window of its own, for the end-to-end test on
 sway. It starts holding ARGV[1] with the characters from ARGV[2] to
 ARGV[3] selected (the cursor at ARGV[3]). At every change of its text, cursor or selection it prints a line

@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Tavrimo developers
 # tavrimo-fix-selection's portal backend (GNOME and KDE on Wayland) against
 # fake_portal.py on a private D-Bus session bus: the calls it makes, the
 # consent asked once and the restore token kept and used again, the text

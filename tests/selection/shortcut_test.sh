@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Tavrimo developers
 # tavrimo-fix-selection --install-shortcut on GNOME (gsettings, with its
 # keyfile backend in a scratch folder), KDE Plasma (kwriteconfig5 on a
 # scratch config folder) and sway: the user's other shortcuts kept, a

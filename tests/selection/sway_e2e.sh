@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Tavrimo developers
 # tavrimo-fix-selection on a wlroots compositor: a headless sway of the
 # test's own (its own runtime folder and configuration) with two Wayland
 # clients: a GTK 3 text field (gtk_entry.py, which prints its text and

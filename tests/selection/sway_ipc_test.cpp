@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // What tavrimo-fix-selection reads from sway's replies: the focused
 // window's application (terminals get other keys) and the index of a
 // layout for xkb_switch_layout. Replies trimmed from sway 1.7.

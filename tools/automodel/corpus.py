@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Tavrimo developers
 """Language data for the automatic layout mode: reading the sources and the
 deterministic split between training and held-out text.
 

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Tavrimo developers
 """A minimal acyclic automaton over words of small symbols, each word with a
 one-byte output, built from sorted input (Daciuk's incremental algorithm)
 and laid out as the arrays the program reads in place.

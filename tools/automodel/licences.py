@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Tavrimo developers
 """The licence of every package the model is made from, as read from its
 /usr/share/doc/PACKAGE/copyright, and the licences the program (under
 GPL-3.0-or-later) may take data under.

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Tavrimo developers
 """Generates the language model of the automatic layout mode from Debian's
 language data: layout/model/ModelData.cpp (compiled in, read in place) and
 layout/model/SOURCES.txt (every package it was made from, with its version

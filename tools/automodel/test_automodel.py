@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Tavrimo developers
 """Tests of the model generator's own logic: the automaton and the licence
 check. They need no data package (the generator itself does).
 

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Tavrimo developers
 """The key table for Python scripts, read from layout/include/layout/LayoutTable.h.
 
 The C++ header is the only place the 73 rows are written; every script that

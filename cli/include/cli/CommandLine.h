@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // The command-line scan both programs share: getopt_long over a vector of
 // arguments, with GNU's wording for what is wrong and every piece of the
 // user's input quoted through Printable (cli/Messages.h).

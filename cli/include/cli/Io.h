@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // Where tavrimo-fix reads and writes its bytes. The program works on file
 // descriptors with read(2) and write(2), so that every failure has the
 // system's reason; the stream forms let tests and other callers run it over

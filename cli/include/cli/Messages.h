@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // How tavrimo-fix words its messages: its name, written once, and the one
 // way a piece of user input (a file name, an option, its argument) is
 // quoted in them.

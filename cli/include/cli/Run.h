@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // tavrimo-fix as a function: parses the arguments, converts each FILE (or
 // standard input) to the output in chunks, reports errors, and returns the
 // exit status. main() is a thin shell over it.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // The automatic mode: finds, word by word, what was typed on the wrong
 // layout, in either direction, and converts just that.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // Re-typing text as if it had been typed on the other keyboard layout.
 //
 // Every character that has a row in LayoutTable is replaced by its partner;

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // Which kernels the conversion runs. The library converts with vector
 // kernels where the processor has the instructions for them (AVX2 or
 // AVX-512 on x86-64) and byte at a time elsewhere; every kind gives exactly

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // The key table: which character each US QWERTY key gives on the Russian
 // ЙЦУКЕН layout, in the same Shift state. This is the program's only data;
 // every lookup map the conversion uses is derived from it at compile time.
