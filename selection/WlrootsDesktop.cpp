@@ -41,6 +41,7 @@ constexpr auto kHelperTimeout = 2000ms;
 constexpr auto kCopyWait = 400ms;
 // How long a window gets to take a paste.
 constexpr auto kPasteWait = 2000ms;
+constexpr auto kPasteSettle = 150ms;
 constexpr const char* kUtf8Text = "text/plain;charset=utf-8";
 
 // Keysyms of the keys pressed.
@@ -156,10 +157,20 @@ public:
             why = "a terminal cannot select from the keyboard";
             return false;
         }
-        return Keys({{.shift = true, .keysym = kLeft, .times = CursorPositions(pasted)}}, why);
+        if (!Keys({{.shift = true, .keysym = kLeft, .times = CursorPositions(pasted)}}, why)) return false;
+        // The window selects what it holds; when that is the repair, the
+        // paste has landed and its offer can go.
+        const bool landed = PrimaryBecomes(pasted, kPasteWait);
+        pasteServer_.reset();
+        if (!landed) {
+            why = "the window did not show the pasted text selected";
+            return false;
+        }
+        return true;
     }
 
     bool RestoreClipboard(std::string& why) override {
+        pasteServer_.reset();
         if (!haveSaved_) return true;
         if (saved_.empty()) return ClearClipboard(why);
         // wl-copy offers one format (with the usual names of plain text when
@@ -301,14 +312,20 @@ private:
         return r.Ok();
     }
 
-    // Offers TEXT for exactly one paste, presses the window's paste key and
-    // waits until the window has taken it.
+    // Offers TEXT, presses the window's paste key and waits until the window
+    // has taken it. A terminal gets the text for exactly one paste: wl-copy
+    // ends when it has been read. Other windows keep the offer until the
+    // repair is reselected (SelectPasted) or the clipboard restored: GTK
+    // reads a paste in the background and drops what it read when the offer
+    // goes away before it is done, so an offer that ends with its first
+    // read can lose the paste.
     bool Paste(std::string_view text, std::string& why) {
-        std::vector<std::string> copy{"wl-copy", "--foreground", "--paste-once", "--type", kUtf8Text};
+        std::vector<std::string> copy{"wl-copy", "--foreground", "--type", kUtf8Text};
+        if (keys_.terminal) copy.insert(copy.begin() + 2, "--paste-once");
         if (keys_.pastePrimary) copy.insert(copy.begin() + 1, "--primary");
         else if (!ClearClipboard(why)) return false;
-        BackgroundProcess server;
-        if (!server.Start(copy, text)) {
+        auto server = std::make_unique<BackgroundProcess>();
+        if (!server->Start(copy, text)) {
             why = "wl-copy could not be started";
             return false;
         }
@@ -324,14 +341,35 @@ private:
             std::this_thread::sleep_for(2ms);
         }
         if (!Keys(keys_.paste, why)) return false;
-        if (!server.WaitSucceeded(kPasteWait)) {
-            why = "the window did not take the pasted text";
-            return false;
+        if (keys_.terminal) {
+            if (!server->WaitSucceeded(kPasteWait)) {
+                why = "the window did not take the pasted text";
+                return false;
+            }
+            return true;
         }
+        // Nothing on Wayland tells when a window has read a paste; the
+        // reselection below proves it landed, and this gives the window the
+        // time a loaded desktop needs to read it before the keys that
+        // select it arrive.
+        pasteServer_ = std::move(server);
+        std::this_thread::sleep_for(kPasteSettle);
         return true;
     }
 
+    // Whether the primary selection is TEXT, within TIMEOUT.
+    static bool PrimaryBecomes(std::string_view text, std::chrono::milliseconds timeout) {
+        const auto deadline = Clock::now() + timeout;
+        for (;;) {
+            const ProcessResult r = RunProcess({"wl-paste", "--primary", "--no-newline"}, {}, kHelperTimeout);
+            if (r.Ok() && r.out == text) return true;
+            if (Clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+
     bool sway_ = false;
+    std::unique_ptr<BackgroundProcess> pasteServer_;  // the repair on offer until it is reselected
     std::unique_ptr<VirtualKeyboard> keyboard_;
     KeySet keys_;
     bool haveSaved_ = false;
