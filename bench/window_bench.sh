@@ -62,8 +62,8 @@ ticks_over() {  # PID SECONDS: CPU seconds the process took over SECONDS
 export DISPLAY=":$(cat "$work/display")" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work"
 printf '%-10s %-20s %22s %22s %12s\n' program holds "caret in Edit1, s CPU" \
   "caret in Edit2, s CPU" "Edit1 holds"
-for spec in "app/tavrimo:^Tavrimo   by   Skarvu\$" "bench/plain_form:^Plain form\$"; do
-  binary=${spec%%:*} name=${spec#*:}
+for program_and_title in "app/tavrimo:^Tavrimo   by   Skarvu\$" "bench/plain_form:^Plain form\$"; do
+  binary=${program_and_title%%:*} name=${program_and_title#*:}
   for holds in nothing 1000000-mixed; do
     "$build/$binary" 2>/dev/null &
     program=$!
