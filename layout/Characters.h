@@ -111,6 +111,14 @@ inline void AppendUtf8(char32_t cp, std::string& out) {
     out.append(bytes, EncodeUtf8(cp, bytes));
 }
 
+// --- Letters ------------------------------------------------------------------
+
+// A letter of the Russian alphabet, Ё and ё included: the letters the
+// Russian layout types.
+constexpr bool IsRussianLetter(char32_t c) { return (c >= 0x410 && c <= 0x44F) || c == 0x401 || c == 0x451; }
+// A letter of the US layout's keys.
+constexpr bool IsLatinLetter(char32_t c) { return c < 0x80 && (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+
 // --- Windows-1251 -------------------------------------------------------------
 
 // The code point of every Windows-1251 byte. 0x98 is unassigned and stands

@@ -9,6 +9,28 @@
 
 namespace layout {
 
+std::optional<ConversionDirection> DirectionOfLetters(std::string_view utf8) {
+    std::size_t latin = 0;
+    std::size_t cyrillic = 0;
+    std::optional<ConversionDirection> last;
+    const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+    for (std::size_t i = 0; i < utf8.size();) {
+        char32_t cp = 0;
+        const std::size_t length = chars::DecodeUtf8(s + i, utf8.size() - i, cp);
+        i += length == 0 ? 1 : length;
+        if (length == 0) continue;
+        if (chars::IsLatinLetter(cp)) {
+            ++latin;
+            last = ConversionDirection::LatinToCyrillic;
+        } else if (chars::IsRussianLetter(cp)) {
+            ++cyrillic;
+            last = ConversionDirection::CyrillicToLatin;
+        }
+    }
+    if (latin == cyrillic) return last;
+    return latin > cyrillic ? ConversionDirection::LatinToCyrillic : ConversionDirection::CyrillicToLatin;
+}
+
 std::size_t AppendConvertedLayout(std::string_view chunk, ConversionDirection direction, TextEncoding encoding,
                                   bool last, std::string& out) {
     const kernels::KernelTable& k = kernels::Active();

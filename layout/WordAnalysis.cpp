@@ -19,15 +19,11 @@ namespace {
 
 enum Script : unsigned char { kNoScript, kLatin, kCyrillic, kForeign };
 
-constexpr bool IsRussianLetter(char32_t c) {
-    return (c >= 0x410 && c <= 0x44F) || c == 0x401 || c == 0x451;
-}
-
 // Which alphabet a character's letter belongs to; kForeign for letters of
 // any other (accented Latin, other Cyrillic, Greek, ...) and combining marks.
 constexpr Script ScriptOfAny(char32_t c) {
-    if (c < 0x80) return (c | 0x20) >= 'a' && (c | 0x20) <= 'z' ? kLatin : kNoScript;
-    if (IsRussianLetter(c)) return kCyrillic;
+    if (c < 0x80) return chars::IsLatinLetter(c) ? kLatin : kNoScript;
+    if (chars::IsRussianLetter(c)) return kCyrillic;
     if ((c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x300 && c <= 0x1FFF) ||
         (c >= 0x2C00 && c <= 0x2DFF) || (c >= 0x3040 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDFF) ||
         (c >= 0xFE70 && c <= 0xFEFC) || (c >= 0xFF21 && c <= 0xFFDC) || (c >= 0x20000 && c <= 0x3FFFF))

@@ -50,8 +50,4 @@ std::optional<RepairPlan> PlanRepair(std::string_view selected, const std::optio
                                      std::int64_t nowMs,
                                      std::optional<layout::ConversionDirection> forced = std::nullopt);
 
-// The direction the letters of `text` call for, by the rule above; none
-// when it has no Latin or Cyrillic letters.
-std::optional<layout::ConversionDirection> DirectionOfLetters(std::string_view text);
-
 }  // namespace selection

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -315,4 +316,24 @@ TEST(ConvertLayout, KeyTextComesBackAfterARoundTrip) {
         const std::u16string u(s.begin(), s.end());
         EXPECT_EQ(ConvertLayout(ConvertLayout(u, kToCyr), kToLat), u) << s;
     }
+}
+
+TEST(DirectionOfLetters, MajorityOfLettersThenTheLastOne) {
+    using layout::DirectionOfLetters;
+    constexpr auto toCyrillic = ConversionDirection::LatinToCyrillic;
+    constexpr auto toLatin = ConversionDirection::CyrillicToLatin;
+    const struct {
+        const char* text;
+        std::optional<ConversionDirection> expected;
+    } cases[] = {
+        {"ghbdtn", toCyrillic},
+        {"руддщ", toLatin},
+        {"Ёж and", toCyrillic},        // three Latin letters against two
+        {"ab вг", toLatin},            // a tie: the last letter decides
+        {"вг ab", toCyrillic},
+        {"12:00 №5 :)", std::nullopt},  // no letter at all
+        {"café ї", toCyrillic},         // é and ї are letters of neither layout
+        {"\xD1\xFF\xFFz", toCyrillic},  // bytes that are not text are no letter
+    };
+    for (const auto& c : cases) EXPECT_EQ(DirectionOfLetters(c.text), c.expected) << c.text;
 }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,12 @@ std::string ConvertLayout(std::string_view text, ConversionDirection direction,
 // Converts UTF-16 text (what Qt keeps). The output has exactly as many code
 // units as the input; surrogates pass unchanged.
 std::u16string ConvertLayout(std::u16string_view text, ConversionDirection direction);
+
+// The direction the letters of a UTF-8 text call for: LatinToCyrillic when
+// most of them are Latin (A-Z), CyrillicToLatin when most are of the Russian
+// alphabet, a tie going by the last of them; nothing when it has neither.
+// Bytes that are not valid UTF-8 are no letter.
+std::optional<ConversionDirection> DirectionOfLetters(std::string_view utf8);
 
 // Streaming form for text that arrives in chunks, such as a filter reading
 // its input; the same shape as AutoLayoutConverter. Feeding a text in any
