@@ -87,7 +87,7 @@ struct AutoLayoutConverter::State {
           wordCosts(detail::WordCosts::From(s)),
           decision(detail::LineCosts::From(s)) {}
 
-    void Decide(std::size_t count);
+    void Decide(std::size_t count, bool lineEnds = false);
     void Emit(std::size_t end, std::string& out);
     void Compact();
     void Scan(bool last, std::string& out);
@@ -98,14 +98,14 @@ struct AutoLayoutConverter::State {
 
 // Decides the first `count` undecided words that have another reading, by
 // the cheapest paths through all undecided words read so far.
-void AutoLayoutConverter::State::Decide(std::size_t count) {
+void AutoLayoutConverter::State::Decide(std::size_t count, bool lineEnds) {
     chain.clear();
     for (std::size_t i = decided; i < words.size(); ++i)
         if (words[i].reading.hasOther) chain.push_back(&words[i].reading);
     const std::size_t n = chain.size();
     count = std::min(count, n);
     choices.resize(count);
-    decision.Decide(chain, count, choices.data());
+    decision.Decide(chain, count, choices.data(), lineEnds);
     undecidedChain -= count;
     std::size_t next = 0;  // of chain
     for (; decided < words.size(); ++decided) {
@@ -238,7 +238,7 @@ void AutoLayoutConverter::State::Scan(bool last, std::string& out) {
         if (wordStart != std::string::npos) EndWord(scan, out);
         scan += spaceLen;
         if (b == '\n') {  // a line is decided on its own
-            Decide(words.size());
+            Decide(words.size(), true);
             Emit(scan, out);
             decision.EndLine();
         }
@@ -268,7 +268,7 @@ void AutoLayoutConverter::Finish(std::string& out) {
     State& st = *state_;
     st.Scan(true, out);
     if (st.wordStart != std::string::npos) st.EndWord(st.pending.size(), out);
-    st.Decide(st.words.size());
+    st.Decide(st.words.size(), true);
     st.Emit(st.pending.size(), out);
     st.Compact();
     st.decision.EndLine();

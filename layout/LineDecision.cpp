@@ -27,7 +27,8 @@ LineDecision::LineDecision(const LineCosts& costs) : costs_(costs) {
                               (LanguageOf(from) != LanguageOf(to) ? costs.switchLanguage : 0);
 }
 
-void LineDecision::Decide(const std::vector<const WordReadings*>& chain, std::size_t count, WordChoice* choices) {
+void LineDecision::Decide(const std::vector<const WordReadings*>& chain, std::size_t count, WordChoice* choices,
+                          bool lineEnds) {
     const std::size_t n = chain.size();
     if (n == 0) return;
     alpha_.resize(n);
@@ -78,14 +79,16 @@ void LineDecision::Decide(const std::vector<const WordReadings*>& chain, std::si
     }
     // The punctuation after a word converted alone inside a line typed right
     // was typed for the line ("скачай еудупкфь, там" is "скачай telegram,
-    // там"); at the end of a longer stretch or of the line it belongs to the
-    // converted words.
+    // там"), and so was a sign that ends the line after such a word
+    // ("where's Gfif?" is "where's Паша?"); otherwise, at the end of a longer
+    // stretch or of the line, it belongs to the converted words.
     for (std::size_t i = 0; i < count; ++i) {
         WordChoice& c = choices[i];
         if (!c.changed || c.state >= 4) continue;  // kept letters convert only what follows them
         const bool nextKept = i + 1 < n && !chain[i + 1]->changes[BestState(i + 1)];
         const bool prevKept = i > 0 ? !choices[i - 1].changed : hasPrev_ && !prevChanged_;
-        c.keepTrail = nextKept && prevKept;
+        const bool endsLine = lineEnds && i + 1 == n && chain[i]->sentenceEnd;
+        c.keepTrail = prevKept && (nextKept || endsLine);
     }
     if (count > 0) {
         hasPrev_ = true;

@@ -53,8 +53,10 @@ public:
     // Decides the first `count` words of `chain` (all undecided words of the
     // line that have another reading, in order), writing their choices to
     // `choices[0..count)`; the words after them are context only. The last
-    // of them links the next call to this one.
-    void Decide(const std::vector<const WordReadings*>& chain, std::size_t count, WordChoice* choices);
+    // of them links the next call to this one. `lineEnds`: the chain's last
+    // word is the last of its line.
+    void Decide(const std::vector<const WordReadings*>& chain, std::size_t count, WordChoice* choices,
+                bool lineEnds = false);
     // Starts a new line: nothing before the next word.
     void EndLine() { hasPrev_ = false; }
 

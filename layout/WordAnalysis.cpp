@@ -94,7 +94,9 @@ bool LooksLikeCode(const char32_t* c, const char32_t* o, std::size_t n) {
         if (inner && c[i] == '@' && std::find(c + i, c + n, U'.') != c + n) return true;
         if (i + 2 < n && c[i] == ':' && c[i + 1] == '/' && c[i + 2] == '/') return true;
         if (i > 0 && IsLower(c[i - 1]) && IsUpper(c[i])) return true;
-        if (i > 0 && ((IsDigit(c[i - 1]) && ScriptOf(c[i]) != kNoScript) ||
+        // A digit or a degree sign before a letter, a letter before a digit:
+        // "v1.2", "25°C", "4K", "mp3"
+        if (i > 0 && (((IsDigit(c[i - 1]) || c[i - 1] == U'\u00B0') && ScriptOf(c[i]) != kNoScript) ||
                       (ScriptOf(c[i - 1]) != kNoScript && IsDigit(c[i]))))
             return true;
     }
@@ -147,6 +149,11 @@ constexpr int kKnownWordBonus = 6 * kCostUnits;
 // and change no correctly typed word there or in the development set; more
 // starts to convert the neighbours of such words).
 constexpr int kKnownOtherBonus = 16 * kCostUnits;
+// What a name of the other language, capitalised as typed, is worth beyond
+// that: names are what people most often type alone on the wrong layout
+// ("say hi to Jkz" is Оля), and a string no dictionary holds that reads as
+// one is seldom anything else.
+constexpr int kKnownNameBonus = 4 * kCostUnits;
 // Beyond this difference between a word's readings no line changes its
 // choice: a word alone inside a line of the other language pays two
 // switches of layout and two of language, about 24 nats.
@@ -299,6 +306,11 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     // have been typed on the right layout: "ghbdtn," is "привет,".
     int converted = ReadingCost(other, whole.data(), same.data(), n, costs.separator);
     std::size_t convertBegin = 0, convertEnd = size;
+    // An English possessive after a Russian name typed on US keys keeps its
+    // "'s": "Vfrcbv's place" is "Максим's place".
+    const bool possessive = t.latin && n >= 4 && (c[n - 2] == '\'' || c[n - 2] == U'\u2019') &&
+                            (c[n - 1] == 's' || c[n - 1] == 'S') && ScriptOf(c[n - 3]) == kLatin;
+    const std::size_t stem = possessive ? n - 2 : n;  // the characters that may convert
     const bool leadDiffers = !std::all_of(same.begin(), same.begin() + static_cast<std::ptrdiff_t>(first),
                                           [](bool x) { return x; });
     const bool trailDiffers = !std::all_of(same.begin() + static_cast<std::ptrdiff_t>(last + 1),
@@ -314,6 +326,14 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
                 convertBegin = at[b];
                 convertEnd = at[e];
             }
+        }
+    }
+    if (possessive) {
+        const int cost = ReadingCost(other, whole.data(), same.data(), stem, costs.separator) + costs.keepEdges;
+        if (cost < converted) {
+            converted = cost;
+            convertBegin = 0;
+            convertEnd = at[stem];
         }
     }
     // What the dictionary knows of the letters either way. A word of the
@@ -333,7 +353,7 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     // letter: ">kz" is "Юля", ",jho" is "борщ".
     const Script otherScript = script == kLatin ? kCyrillic : kLatin;
     std::size_t otherFirst = 0, otherLast = n;
-    for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t i = 0; i < stem; ++i)
         if (ScriptOf(whole[i]) == otherScript) {
             if (otherLast == n) otherFirst = i;
             otherLast = i;
@@ -362,10 +382,17 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     // either layout types as a string no dictionary holds ("HFT", "PDFs"),
     // nor for a short lowercase word,
     // which a rare word or a word of old spelling often reads as.
+    // An acronym of the other language, known only as such, is as plain:
+    // "нужен МЗТ" is VPN.
     if (otherEvidence && otherWord.known && !typedKnown) {
         converted -= kKnownWordBonus;
         if (capitals <= 1 && (otherLast - otherFirst >= 3 || IsUpper(whole[otherFirst]))) converted -= kKnownOtherBonus;
+        else if (acronym && otherWord.abbreviation && !typedWord.known) converted -= kKnownOtherBonus;
+        if (capitals == 1 && IsUpper(c[first]) && otherWord.name && !typedWord.known) converted -= kKnownNameBonus;
     }
+    // A number with a Russian unit ("500h" is 500р) costs a little less than
+    // the same typed; its line decides.
+    if (t.latin && IsAmount(whole.data(), n)) converted = std::min(converted, typedCost - kCostUnits);
     converted += costs.convertBias;
     // A lone letter says little about its language; it needs its neighbours'
     // plain support ("b" for и in a garbled line, not "р" in an English one).
@@ -375,6 +402,11 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     if (t.latin && LooksLikeCode(c, whole.data(), n)) converted += costs.codeShape;
     SetState(w, otherState, converted, true, convertBegin, convertEnd);
     w.lettersEnd = static_cast<std::uint16_t>(at[last + 1]);
+    // Not when the sign is a letter's key on the other layout: "gthtpdjy." is "перезвоню".
+    w.sentenceEnd = last + 1 < n && std::all_of(c + last + 1, c + n, [&](char32_t ch) {
+        return (ch == '.' || ch == '?' || ch == '!' || ch == U'\u2026') &&
+               ScriptOf(OtherReading(ch, DirectionOf(otherState))) == kNoScript;
+    });
     w.oneRun = capitals <= 1 && std::all_of(c + first, c + last + 1, [&](char32_t ch) { return ScriptOf(ch) == script; });
 
     // Either language, converted: the letters kept. In a line of the other

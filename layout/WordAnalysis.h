@@ -78,6 +78,10 @@ struct WordReadings {
     // of the other language keeps what follows ("скачай еудупкфь, там" is
     // "скачай telegram, там"), since the line's punctuation was typed for it.
     std::uint16_t lettersEnd = 0;
+    // Whether what follows its letters, as typed, ends a sentence ("?", "!",
+    // "...", "."): at the end of a line, such a sign after a word converted
+    // alone was typed for the line ("where's Gfif?" is "where's Паша?").
+    bool sentenceEnd = false;
     // Whether its letters, as typed, are one run with no sign between them
     // and at most one capital: a word its letters alone can decide, unlike
     // a date ("пн-пт") or an acronym.

@@ -17,7 +17,8 @@ can take (licences.py), or the generator stops naming it.
 Each language gets
   * its vocabulary: every form of the hunspell dictionary (expanded by
     unmunch), the words of the training text seen at least twice and the
-    chat words of chatwords.txt, in a minimal acyclic automaton (dawg.py)
+    chat words of chatwords.txt and the brands, services and acronyms of
+    names.txt, in a minimal acyclic automaton (dawg.py)
     whose output for a word is its cost class and whether the dictionary
     spells it only with a capital (a name) or only in capitals (an
     abbreviation);
@@ -30,7 +31,7 @@ Each language gets
   * the cost of each punctuation character before and after the letters of a
     word, and of a word with none.
 
---without vocabulary|frequencies|chat makes the model without that part, to
+--without vocabulary|frequencies|chat|names makes the model without that part, to
 measure what it buys (eval/score.py on a tuning set).
 """
 import argparse
@@ -56,6 +57,8 @@ NAME, ABBREVIATION = 0x40, 0x80
 # A chat word counts as this share of the training words: they are common in
 # the text the mode repairs and rare in the text it learns from.
 CHAT_SHARE = 1 / 20000
+# A listed brand, service or acronym (names.txt), the same.
+NAME_SHARE = 1 / 50000
 
 # The words of one letter: any other letter alone is an abbreviation, an
 # option or a name of a key, as likely in one language as in the other.
@@ -134,13 +137,38 @@ def vocabulary(lang):
 
 
 def chat_words(lang):
-    """The hand-written chat words and abbreviations of the language."""
-    out = set()
+    """The hand-written chat words and abbreviations of the language: word ->
+    its share of the text (an "@every N" line sets the share of the words
+    after it to 1/N)."""
+    out = {}
+    share = CHAT_SHARE
     with open(os.path.join(HERE, "chatwords.txt"), encoding="utf-8") as f:
         for line in f:
             line = line.split("#")[0].split()
-            if len(line) > 1 and line[0] == lang:
-                out.update(w for w in line[1:] if RUN[lang].fullmatch(w))
+            if len(line) == 2 and line[0] == "@every":
+                share = 1 / int(line[1])
+            elif len(line) > 1 and line[0] == lang:
+                for w in line[1:]:
+                    if RUN[lang].fullmatch(w):
+                        out[w] = max(out.get(w, 0), share)
+    return out
+
+
+def named_words(lang):
+    """The hand-written brands, services, programs and acronyms of the
+    language: lowercase word -> flags, from how it is spelt (names.txt)."""
+    out = {}
+    with open(os.path.join(HERE, "names.txt"), encoding="utf-8") as f:
+        for line in f:
+            line = line.split("#")[0].split()
+            if len(line) < 2 or line[0] != lang:
+                continue
+            for w in line[1:]:
+                low = w.lower()
+                if not RUN[lang].fullmatch(low):
+                    continue
+                flags = 0 if w == low else ABBREVIATION if len(w) > 1 and w == w.upper() else NAME
+                out[low] = out.get(low, flags) & flags  # any lowercase spelling makes it a plain word
     return out
 
 
@@ -225,9 +253,13 @@ def build(lang, without):
 
     words, lead, trail, tokens = count(lang)
     vocab = {} if "vocabulary" in without else vocabulary(lang)
-    chat = set() if "chat" in without else chat_words(lang)
+    chat = {} if "chat" in without else chat_words(lang)
+    named = {} if "names" in without else named_words(lang)
+    if "vocabulary" not in without:
+        for w, flags in named.items():
+            vocab.setdefault(w, flags)
     vocab = {w: f for w, f in vocab.items() if len(w) > 1 or w in ONE_LETTER[lang]}
-    types = sorted(set(words) | set(vocab) | chat)
+    types = sorted(set(words) | set(vocab) | set(chat) | set(named))
     table = kneser_ney([symbols(w) for w in types], width, ORDER)
     chars = CharModel(table, width, ORDER)
 
@@ -235,8 +267,13 @@ def build(lang, without):
     listed = {} if "frequencies" in without else {
         w: k for w, k in words.items() if k >= MIN_COUNT and (len(w) > 1 or w in ONE_LETTER[lang])}
     covered = sum(listed.values())
-    for w in sorted(chat):
-        listed[w] = max(listed.get(w, 0), total * CHAT_SHARE)
+    for w, share in sorted(chat.items()):
+        listed[w] = max(listed.get(w, 0), total * share)
+    # Two letters are too few to list: most such names read as a common
+    # word of the other language typed on the wrong layout ("kb" is ли).
+    for w in sorted(named):
+        if len(w) > 2:
+            listed[w] = max(listed.get(w, 0), total * NAME_SHARE)
     unlisted = {w: k for w, k in words.items() if w not in listed}
     rest = sum(unlisted.values())
     known = sum(k for w, k in unlisted.items() if w in vocab) / rest if vocab else 0.0
@@ -358,7 +395,7 @@ def emit(models, sources):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--out", default=os.path.join(HERE, "..", "..", "layout", "model"))
-    ap.add_argument("--without", action="append", default=[], choices=["vocabulary", "frequencies", "chat"])
+    ap.add_argument("--without", action="append", default=[], choices=["vocabulary", "frequencies", "chat", "names"])
     args = ap.parse_args()
     # What is read from each package; every one must pass the licence check
     # before anything is read.
