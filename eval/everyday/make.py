@@ -5,10 +5,12 @@
 
     python3 eval/everyday/make.py [--check]
 
-Reads src/<kind>.txt (one meant line a line, spans typed on the wrong layout
-marked with ⟦…⟧; see README.md), garbles each span with the key table
+Reads src/<kind>.txt and then src/<kind>-2.txt, the second round, if there
+is one (one meant line a line, spans typed on the wrong layout marked with
+⟦…⟧; see README.md), garbles each span with the key table
 (tools/python/keytable.py, never by hand), keeps only the lines whose spans
-convert back exactly, and writes for every kind
+convert back exactly, tags the second round's lines batch2, and writes for
+every kind
 
     tune/<kind>.in      what was typed
     tune/<kind>.ref     what was meant
@@ -230,14 +232,18 @@ def build():
     out = {(p, k): [] for p in ("tune", "heldout") for k in KINDS}
     errors, drops = [], []
     for kind in KINDS:
-        path = os.path.join(HERE, "src", kind + ".txt")
-        seen = {}
-        with open(path, encoding="utf-8") as f:
-            for no, raw in enumerate(f, 1):
+        seen = {}  # over both rounds: a second-round line may not repeat a first
+        for name, batch in ((kind + ".txt", set()), (kind + "-2.txt", {"batch2"})):
+            path = os.path.join(HERE, "src", name)
+            if batch and not os.path.exists(path):
+                continue
+            with open(path, encoding="utf-8") as f:
+                lines = list(f)
+            for no, raw in enumerate(lines, 1):
                 line = raw.rstrip("\n")
                 if not line.strip() or line.startswith("##"):
                     continue
-                where = f"src/{kind}.txt:{no}"
+                where = f"src/{name}:{no}"
                 if line != line.strip() or "\t" in line:
                     errors.append(f"{where}: stray whitespace at an end or a tab")
                     continue
@@ -262,10 +268,10 @@ def build():
                     errors.append(f"{where}: a short input has one to three words")
                     continue
                 if (meant, typed) in seen:
-                    drops.append(f"{where}: same line as line {seen[meant, typed]}")
+                    drops.append(f"{where}: same line as {seen[meant, typed]}")
                     continue
-                seen[meant, typed] = no
-                tags = hand | auto_tags(pieces, dirs, kind)
+                seen[meant, typed] = f"src/{name}:{no}"
+                tags = hand | batch | auto_tags(pieces, dirs, kind)
                 out[(part_of(meant), kind)].append((typed, meant, ",".join(sorted(tags)) or "-"))
     return out, errors, drops
 
