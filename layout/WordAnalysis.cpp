@@ -223,6 +223,11 @@ void AnalyseSigns(const Chars& t, std::size_t size, const WordCosts& costs, Word
     }
     if (!any) return;  // "2024", "-": nothing to convert
     const bool typedEmoticon = IsEmoticon(t.c.data(), t.n);
+    // A question mark between digits is no number of either language: it is
+    // the decimal comma typed on US keys ("98?7" is 98,7).
+    bool oddNumber = false;
+    for (std::size_t i = 1; i + 1 < t.n; ++i)
+        oddNumber = oddNumber || (t.c[i] == '?' && IsDigit(t.c[i - 1]) && IsDigit(t.c[i + 1]));
     for (Language lang : {Language::English, Language::Russian}) {
         int typed = ReadingCost(lang, t.c.data(), same.data(), t.n, costs.separator);
         if (typedEmoticon) typed = std::min(typed, kEmoticonCost);
@@ -251,6 +256,7 @@ void AnalyseSigns(const Chars& t, std::size_t size, const WordCosts& costs, Word
         // Signs alone are weak evidence: they follow a garbled line, but never
         // turn a correct one ("(//)" stays in Russian, "20?" alone stays).
         converted = std::max(converted, typed - kSignEvidence);
+        if (oddNumber) converted -= costs.codeShape;
         SetState(w, state, converted + costs.convertBias, true, 0, size);
         w.hasOther = true;
     }
@@ -370,6 +376,10 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     // a string no dictionary holds ("github" in Russian text), but not a
     // known word as converted ("ура").
     const bool typedKnown = typedWord.known && !(capitals == 0 && (typedWord.name || typedWord.abbreviation));
+    // An acronym typed in capitals that its language knows as one ("ИП",
+    // "PDF") is kept unless its line says otherwise, even when its letters
+    // read as a commoner word of the other language.
+    if (acronym && typedWord.abbreviation) typedCost -= kKnownWordBonus / 2;
     SetState(w, StateOf(false, typed), typedCost, false, 0, 0);
 
     if (IsEmoticon(whole.data(), n) && !IsEmoticon(c, n)) converted = std::min(converted, kEmoticonCost);
