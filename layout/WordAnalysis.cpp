@@ -160,6 +160,9 @@ constexpr int kKnownNameBonus = 4 * kCostUnits;
 constexpr int kKnownWordReach = 30 * kCostUnits;
 // An emoticon costs about as much as a frequent word.
 constexpr int kEmoticonCost = 2 * kCostUnits;
+// What a number with a Russian unit after it is worth against the same
+// typed with a Latin letter.
+constexpr int kAmountEvidence = 3 * kCostUnits;
 // The most a token without letters may favour its converted reading.
 constexpr int kSignEvidence = 9 * kCostUnits / 2;
 
@@ -400,9 +403,6 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
         else if (acronym && otherWord.abbreviation && !typedWord.known) converted -= kKnownOtherBonus;
         if (capitals == 1 && IsUpper(c[first]) && otherWord.name && !typedWord.known) converted -= kKnownNameBonus;
     }
-    // A number with a Russian unit ("500h" is 500р) costs a little less than
-    // the same typed; its line decides.
-    if (t.latin && IsAmount(whole.data(), n)) converted = std::min(converted, typedCost - kCostUnits);
     converted += costs.convertBias;
     // A lone letter says little about its language; it needs its neighbours'
     // plain support ("b" for и in a garbled line, not "р" in an English one).
@@ -410,6 +410,11 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     const bool lone = first == last;
     if (lone && HasLetter(whole.data(), n) && !IsOneLetterWord(whole[first], other)) converted += kLoneLetterCost;
     if (t.latin && LooksLikeCode(c, whole.data(), n)) converted += costs.codeShape;
+    // A number with a Russian unit ("500h" is 500р) is likelier than the
+    // same with a Latin letter, a price in roubles most of all; a line of
+    // English keeps it.
+    if (t.latin && IsAmount(whole.data(), n))
+        converted = std::min(converted, typedCost - kAmountEvidence + costs.convertBias);
     SetState(w, otherState, converted, true, convertBegin, convertEnd);
     w.lettersEnd = static_cast<std::uint16_t>(at[last + 1]);
     // Not when the sign is a letter's key on the other layout: "gthtpdjy." is "перезвоню".
