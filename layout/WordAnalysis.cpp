@@ -395,12 +395,12 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     // either layout types as a string no dictionary holds ("HFT", "PDFs"),
     // nor for a short lowercase word,
     // which a rare word or a word of old spelling often reads as.
-    // An acronym of the other language, known only as such, is as plain:
-    // "нужен МЗТ" is VPN.
+    // So is an acronym unknown as typed whose letters are a known word or
+    // acronym of the other language: "нужен МЗТ" is VPN.
     if (otherEvidence && otherWord.known && !typedKnown) {
         converted -= kKnownWordBonus;
         if (capitals <= 1 && (otherLast - otherFirst >= 3 || IsUpper(whole[otherFirst]))) converted -= kKnownOtherBonus;
-        else if (acronym && otherWord.abbreviation && !typedWord.known) converted -= kKnownOtherBonus;
+        else if (acronym && !typedWord.known) converted -= kKnownOtherBonus;
         if (capitals == 1 && IsUpper(c[first]) && otherWord.name && !typedWord.known) converted -= kKnownNameBonus;
     }
     converted += costs.convertBias;
