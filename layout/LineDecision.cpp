@@ -77,19 +77,27 @@ void LineDecision::Decide(const std::vector<const WordReadings*>& chain, std::si
         c.changed = keepBest - changeBest > costs_.margin;
         c.state = c.changed ? changeState : keepState;
     }
-    // The punctuation after a word converted alone inside a line typed right
-    // was typed for the line ("скачай еудупкфь, там" is "скачай telegram,
-    // там"), and so was a sign that ends the line after such a word
-    // ("where's Gfif?" is "where's Паша?"); otherwise, at the end of a longer
-    // stretch or of the line, it belongs to the converted words.
+    // A stretch of converted words between words typed right was typed in
+    // the line's layout, and so was the punctuation after it: "скачай
+    // еудупкфь, там" is "скачай telegram, там", "i'm at еру пнь, call you"
+    // is "at the gym, call you"; so was a sign that ends the line after such
+    // a stretch ("where's Gfif?" is "where's Паша?"). At the end of a
+    // stretch the line starts with, the punctuation belongs to it.
+    bool afterKept = hasPrev_ && prevAfterKept_;  // the stretch so far began after a kept word
     for (std::size_t i = 0; i < count; ++i) {
         WordChoice& c = choices[i];
-        if (!c.changed || c.state >= 4) continue;  // kept letters convert only what follows them
-        const bool nextKept = i + 1 < n && !chain[i + 1]->changes[BestState(i + 1)];
+        if (!c.changed) {
+            afterKept = false;
+            continue;
+        }
         const bool prevKept = i > 0 ? !choices[i - 1].changed : hasPrev_ && !prevChanged_;
+        afterKept = afterKept || prevKept;
+        if (c.state >= 4) continue;  // kept letters convert only what follows them
+        const bool nextKept = i + 1 < n && !chain[i + 1]->changes[BestState(i + 1)];
         const bool endsLine = lineEnds && i + 1 == n && chain[i]->sentenceEnd;
-        c.keepTrail = prevKept && (nextKept || endsLine);
+        c.keepTrail = afterKept && (nextKept || endsLine);
     }
+    prevAfterKept_ = afterKept;
     if (count > 0) {
         hasPrev_ = true;
         prevState_ = choices[count - 1].state;

@@ -73,6 +73,7 @@ private:
     bool hasPrev_ = false;  // the last decided word of the line, for the next piece
     int prevState_ = 0;
     bool prevChanged_ = false;
+    bool prevAfterKept_ = false;  // it ends a converted stretch that began after a kept word
     std::vector<Costs> alpha_, beta_;  // best costs up to and after each word, per state
 };
 
