@@ -50,6 +50,12 @@ const Known kWords[] = {
     {Language::Russian, U"пжлст", true, false, false},
     {Language::English, U"thx", true, false, false},
     {Language::English, U"brb", true, false, false},
+    // Brands, services and acronyms of the hand-written list.
+    {Language::English, U"nginx", true, false, false},
+    {Language::English, U"tinkoff", true, true, false},
+    {Language::English, U"kpi", true, false, true},
+    {Language::Russian, U"МФЦ", true, false, true},
+    {Language::Russian, U"сбер", true, true, false},
     // Garbled words are no words; nor are strings with other characters,
     // the other alphabet, or nothing.
     {Language::Russian, U"пшерги", false, false, false},

@@ -256,8 +256,8 @@ def build(lang, without):
     chat = {} if "chat" in without else chat_words(lang)
     named = {} if "names" in without else named_words(lang)
     if "vocabulary" not in without:
-        for w, flags in named.items():
-            vocab.setdefault(w, flags)
+        for w, flags in named.items():  # a chat word is written in lower case
+            vocab.setdefault(w, 0 if w in chat else flags)
     vocab = {w: f for w, f in vocab.items() if len(w) > 1 or w in ONE_LETTER[lang]}
     types = sorted(set(words) | set(vocab) | set(chat) | set(named))
     table = kneser_ney([symbols(w) for w in types], width, ORDER)
