@@ -177,8 +177,40 @@ def mueller():
 
 
 def hunspell_forms(lang):
+    """Every word form of the language's hunspell dictionary."""
     name = "ru_RU" if lang == "ru" else "en_US"
-    out = subprocess.run(["unmunch", os.path.join(HUNSPELL, name + ".dic"),
-                          os.path.join(HUNSPELL, name + ".aff")],
-                         capture_output=True, check=True).stdout
+    dic, aff = os.path.join(HUNSPELL, name + ".dic"), os.path.join(HUNSPELL, name + ".aff")
+    if lang == "ru":
+        return expand_suffixes(dic, aff)
+    out = subprocess.run(["unmunch", dic, aff], capture_output=True, check=True).stdout
     return out.decode("utf-8", errors="replace").split()
+
+
+def expand_suffixes(dic, aff):
+    """The forms of a dictionary whose affix file has suffixes only, with no
+    continuation classes (ru_RU's). unmunch misreads a condition longer than
+    what its suffix strips: "SFX Y сать шу [^о]сать" gives "писаю", not
+    "пишу", and so it loses most forms of verbs whose stem changes."""
+    rules = {}
+    with open(aff, encoding="utf-8") as f:
+        for line in f:
+            p = line.split()
+            if p[:1] == ["PFX"] or (p[:1] == ["SFX"] and len(p) >= 4 and "/" in p[3]):
+                raise ValueError("%s: prefixes or continuation classes, which this does not expand" % aff)
+            if p[:1] != ["SFX"] or len(p) < 5:
+                continue
+            strip, add, cond = ("" if p[2] == "0" else p[2]), ("" if p[3] == "0" else p[3]), p[4]
+            rules.setdefault(p[1], []).append((strip, add, None if cond == "." else re.compile("(?:%s)$" % cond)))
+    forms = []
+    with open(dic, encoding="utf-8") as f:
+        next(f)  # the number of entries
+        for line in f:
+            word, _, flags = line.strip().partition("/")
+            if not word:
+                continue
+            forms.append(word)
+            for flag in flags:
+                for strip, add, cond in rules.get(flag, ()):
+                    if word.endswith(strip) and (cond is None or cond.search(word)):
+                        forms.append(word[:len(word) - len(strip)] + add)
+    return forms
