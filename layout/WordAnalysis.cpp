@@ -253,6 +253,12 @@ void AnalyseSigns(const Chars& t, std::size_t size, const WordCosts& costs, Word
             glued = glued || (i > 0 && IsDigit(r[i - 1])) || (i + 1 < t.n && IsDigit(r[i + 1]));
         }
         if (glued) continue;
+        // "№" goes before a number ("#5" is №5); "#" alone or before a sign
+        // marks a comment or a heading, in either language.
+        bool numberSign = false;
+        for (std::size_t i = 0; i < t.n; ++i)
+            numberSign = numberSign || (r[i] == U'\u2116' && (i + 1 == t.n || !IsDigit(r[i + 1])));
+        if (numberSign) continue;
         int converted = ReadingCost(lang, r.data(), same.data(), t.n, costs.separator);
         if (letters == 1) converted += kLoneLetterCost;
         if (!typedEmoticon && IsEmoticon(r.data(), t.n)) converted = std::min(converted, kEmoticonCost);
