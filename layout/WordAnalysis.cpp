@@ -261,10 +261,13 @@ void AnalyseSigns(const Chars& t, std::size_t size, const WordCosts& costs, Word
         if (numberSign) continue;
         int converted = ReadingCost(lang, r.data(), same.data(), t.n, costs.separator);
         if (letters == 1) converted += kLoneLetterCost;
-        if (!typedEmoticon && IsEmoticon(r.data(), t.n)) converted = std::min(converted, kEmoticonCost);
         // Signs alone are weak evidence: they follow a garbled line, but never
         // turn a correct one ("(//)" stays in Russian, "20?" alone stays).
         converted = std::max(converted, typed - kSignEvidence);
+        // Except what is plainly one thing typed on the wrong layout: an
+        // emoticon that was no emoticon as typed ("^)" is :)), a decimal
+        // comma typed as a question mark.
+        if (!typedEmoticon && IsEmoticon(r.data(), t.n)) converted = std::min(converted, kEmoticonCost);
         if (oddNumber) converted -= costs.codeShape;
         SetState(w, state, converted + costs.convertBias, true, 0, size);
         w.hasOther = true;
