@@ -347,7 +347,7 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
         }
     }
     if (possessive) {
-        const int cost = ReadingCost(other, whole.data(), same.data(), stem, costs.separator) + costs.keepEdges;
+        const int cost = ReadingCost(other, whole.data(), same.data(), stem, costs.separator);
         if (cost < converted) {
             converted = cost;
             convertBegin = 0;

@@ -88,6 +88,10 @@ const Case kCases[] = {
     {"decimal comma", "ljkkfh gj 95?5", "доллар по 95,5"},
     {"price with a unit", "cnjbn 1500h", "стоит 1500р"},
     {"signs alone stay", "20?", "20?"},
+    {"decimal comma typed as ? in a correct line", "курс 91?4 сегодня", "курс 91,4 сегодня"},
+    {"emoticon typed on us keys after a correct line", "до завтра ^)", "до завтра :)"},
+    {"hash before a word is no numero sign", "# Yfcnhjqrb", "# Настройки"},
+    {"degrees stay", "it's 25°C outside", "it's 25°C outside"},
     // Names, brands and acronyms typed right inside a garbled line keep their
     // letters; the punctuation after them follows the line.
     {"brand with a garbled comma", "j,yjdb Android? nfv bcghfdbkb ,fu", "обнови Android, там исправили баг"},
@@ -102,6 +106,15 @@ const Case kCases[] = {
     {"chat word alone", "g;kcn", "пжлст"},
     {"the key of ю at a known form's end", "я в метро, gthtpdjy.", "я в метро, перезвоню"},
     {"acronym kept before a garbled comma", "мы идем в KFC? ns c yfvb&", "мы идем в KFC, ты с нами?"},
+    {"a verb form whose stem changes", "z yfgbie tve pfdnhf", "я напишу ему завтра"},
+    // Names, services and acronyms typed alone on the wrong layout inside a
+    // line typed right; the line's punctuation around them stays.
+    {"service from the list of names", "залей на пшедфи", "залей на gitlab"},
+    {"garbled acronym", "нужен МЗТ для работы", "нужен VPN для работы"},
+    {"known acronym alone stays", "ИП", "ИП"},
+    {"russian name with a possessive", "this is Jktu's laptop", "this is Олег's laptop"},
+    {"sign ending the line after a name", "did you call Jktu?", "did you call Олег?"},
+    {"comma after a stretch between correct words", "на экране зкуыы утеук, и все", "на экране press enter, и все"},
     // A typo in the right layout must not flip.
     {"english typos", "I realy like it", "I realy like it"},
     {"english typo alone", "hellp world", "hellp world"},

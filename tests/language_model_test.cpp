@@ -35,6 +35,8 @@ const Known kWords[] = {
     {Language::Russian, U"перезвонившимю", false, false, false},  // differs past the 10th letter only
     {Language::Russian, U"ещё", true, false, false},
     {Language::Russian, U"еще", true, false, false},
+    {Language::Russian, U"пишу", true, false, false},  // a stem that changes: писать
+    {Language::Russian, U"плачет", true, false, false},
     {Language::English, U"hello", true, false, false},
     {Language::English, U"don't", true, false, false},
     {Language::English, U"unsubscribing", true, false, false},
