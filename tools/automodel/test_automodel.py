@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # SPDX-FileCopyrightText: 2026 The Tavrimo developers
-"""Tests of the model generator's own logic: the automaton and the licence
-check. They need no data package (the generator itself does).
+"""Tests of the model generator's own logic: the automaton, the licence
+check and the expansion of suffix rules. They need no data package (the
+generator itself does).
 
     python3 -m unittest tools/automodel/test_automodel.py
 """
@@ -11,6 +12,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import corpus  # noqa: E402
 import dawg  # noqa: E402
 import licences  # noqa: E402
 
@@ -90,6 +92,38 @@ class LicenceTest(unittest.TestCase):
                                ("MIT AND GPL-2.0-only", False), ("GPL-2.0-only OR MIT", True),
                                ("AGPL-3.0-or-later", False), ("CC-BY-SA-3.0", False)):
             self.assertEqual(licences._allowed(expression), ok, expression)
+
+
+class SuffixTest(unittest.TestCase):
+    AFF = """SET UTF-8
+SFX Y Y 4
+SFX Y   сать шу   [^о]сать
+SFX Y   сать шет  [^о]сать
+SFX Y   ать  аю   [^с]ать
+SFX Y   0    ся   .
+SFX Z Y 1
+SFX Z   ый   о    [лн]ый
+"""
+
+    def expand(self, dic, aff=AFF):
+        with tempfile.TemporaryDirectory() as d:
+            paths = [os.path.join(d, "x.dic"), os.path.join(d, "x.aff")]
+            for path, text in zip(paths, (dic, aff)):
+                with open(path, "w", encoding="utf-8") as f:
+                    f.write(text)
+            return corpus.expand_suffixes(*paths)
+
+    def test_a_condition_longer_than_the_strip_is_the_word_s_end(self):
+        self.assertEqual(sorted(self.expand("3\nписать/Y\nчесать/Y\nкидать/Y\n")),
+                         sorted(["писать", "пишу", "пишет", "писаться", "чесать", "чешу", "чешет",
+                                 "чесаться", "кидать", "кидаю", "кидаться"]))
+
+    def test_a_rule_applies_only_where_its_condition_holds(self):
+        self.assertEqual(sorted(self.expand("2\nкрасный/Z\nсиний/Z\nдом\n")), ["дом", "красно", "красный", "синий"])
+
+    def test_prefixes_are_refused(self):
+        with self.assertRaises(ValueError):
+            self.expand("1\nдом/P\n", "SET UTF-8\nPFX P Y 1\nPFX P 0 по .\n")
 
 
 if __name__ == "__main__":
