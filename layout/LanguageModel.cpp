@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <new>
 
 #include "layout/AutoLayout.h"
 #include "model/ModelData.h"
@@ -116,8 +118,7 @@ private:
         const std::size_t head = std::min<std::size_t>(n, 10);
         for (std::size_t i = 0; i < head; ++i) key = key << 6 | (s[i] + 1u);
         for (std::size_t i = head; i < n; ++i) tail = tail << 6 | (s[i] + 1u);
-        thread_local std::unique_ptr<Bucket[]> cache;
-        if (!cache) cache = std::make_unique<Bucket[]>(2 * kBuckets);  // both languages
+        Bucket* const cache = ThreadCache();
         const std::uint64_t h = (key ^ (tail * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull;
         Bucket& bucket = cache[(lang_ == Language::English ? 0 : kBuckets) + (h >> (64 - kBucketBits))];
         for (const CacheEntry& e : bucket.entries)
@@ -218,6 +219,26 @@ private:
     struct alignas(32) Bucket {
         CacheEntry entries[2];
     };
+    // This thread's table, for both languages. calloc, not new: memory fresh
+    // from the system is zero already, so that only the pages a text uses
+    // are ever touched; a short input then starts as fast as without the
+    // table (zeroing all of it costs more than the conversion of a word).
+    // Buckets are aggregates of integers, which zeroed memory holds.
+    static Bucket* ThreadCache() {
+        struct Free {
+            void operator()(void* p) const { std::free(p); }
+        };
+        thread_local std::unique_ptr<void, Free> memory;
+        thread_local Bucket* cache = nullptr;
+        if (!cache) {
+            memory.reset(std::calloc(2 * kBuckets * sizeof(Bucket) + alignof(Bucket), 1));
+            if (!memory) throw std::bad_alloc();
+            const auto at = reinterpret_cast<std::uintptr_t>(memory.get());
+            cache = reinterpret_cast<Bucket*>((at + alignof(Bucket) - 1) & ~std::uintptr_t{alignof(Bucket) - 1});
+        }
+        return cache;
+    }
+
     static constexpr std::size_t kCachedLength = 17;
     static constexpr std::uint64_t kTailBits = (std::uint64_t{1} << 42) - 1;
     static constexpr int kBucketBits = 14;
