@@ -79,6 +79,21 @@ bool IsAmount(const char32_t* o, std::size_t n) {
     return std::find(std::begin(kUnits), std::end(kUnits), unit) != std::end(kUnits);
 }
 
+// Whether the word's letters stand alone, each beside a digit and no
+// letter: "B2B", "A4", "4K", "H264".
+bool SingleLettersAmongDigits(const char32_t* c, std::size_t n) {
+    bool any = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (ScriptOf(c[i]) == kNoScript) continue;
+        const bool prevLetter = i > 0 && ScriptOf(c[i - 1]) != kNoScript;
+        const bool nextLetter = i + 1 < n && ScriptOf(c[i + 1]) != kNoScript;
+        const bool digit = (i > 0 && IsDigit(c[i - 1])) || (i + 1 < n && IsDigit(c[i + 1]));
+        if (prevLetter || nextLetter || !digit) return false;
+        any = true;
+    }
+    return any;
+}
+
 // URLs, e-mail addresses, paths and identifiers: kept unless plainly garbled.
 // `c` is the word as typed, `o` its other reading.
 bool LooksLikeCode(const char32_t* c, const char32_t* o, std::size_t n) {
@@ -418,7 +433,16 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     // Not so when it was a sign: "7Ж30" is "7:30".
     const bool lone = first == last;
     if (lone && HasLetter(whole.data(), n) && !IsOneLetterWord(whole[first], other)) converted += kLoneLetterCost;
-    if (t.latin && LooksLikeCode(c, whole.data(), n)) converted += costs.codeShape;
+    if (t.latin && LooksLikeCode(c, whole.data(), n)) {
+        // Single letters between digits are no words in either reading
+        // ("B2B", "A4", "4K" are not "И2И", "Ф4", "4Л"), though a Russian
+        // one-letter word would weigh as one.
+        if (SingleLettersAmongDigits(c, n)) {
+            typedCost = std::min(typedCost, converted);
+            SetState(w, StateOf(false, typed), typedCost, false, 0, 0);
+        }
+        converted += costs.codeShape;
+    }
     // A number with a Russian unit ("500h" is 500р) is likelier than the
     // same with a Latin letter, a price in roubles most of all; a line of
     // English keeps it.

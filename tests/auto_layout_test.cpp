@@ -92,6 +92,8 @@ const Case kCases[] = {
     {"emoticon typed on us keys after a correct line", "до завтра ^)", "до завтра :)"},
     {"hash before a word is no numero sign", "# Yfcnhjqrb", "# Настройки"},
     {"degrees stay", "it's 25°C outside", "it's 25°C outside"},
+    {"letters among digits stay", "B2B", "B2B"},
+    {"letters among digits in a garbled line", "ljujdjh B2B c rkbtynjv", "договор B2B с клиентом"},
     // Names, brands and acronyms typed right inside a garbled line keep their
     // letters; the punctuation after them follows the line.
     {"brand with a garbled comma", "j,yjdb Android? nfv bcghfdbkb ,fu", "обнови Android, там исправили баг"},
