@@ -404,7 +404,7 @@ def main():
         "mueller7-dict": "English headwords and Russian text of the dictionary: word counts",
         "hunspell-en-us": "English word forms (en_US): vocabulary, names, abbreviations",
         "hunspell-ru": "Russian word forms (ru_RU): vocabulary, names, abbreviations",
-        "hunspell-tools": "unmunch, which expands the dictionaries (nothing of it is in the model)",
+        "hunspell-tools": "unmunch, which expands the English dictionary (nothing of it is in the model)",
     }
     for package, domains in corpus.catalogue_packages().items():
         sources[package] = "translation catalogues %s (training share): word counts, punctuation" % " ".join(domains)
