@@ -105,6 +105,9 @@ void AutoLayoutConverter::State::Decide(std::size_t count, bool lineEnds) {
     const std::size_t n = chain.size();
     count = std::min(count, n);
     choices.resize(count);
+    // The last word of the chain ends the line only when no word without
+    // another reading ("-", "2024") follows it.
+    lineEnds = lineEnds && !words.empty() && words.back().reading.hasOther;
     decision.Decide(chain, count, choices.data(), lineEnds);
     undecidedChain -= count;
     std::size_t next = 0;  // of chain

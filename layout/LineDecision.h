@@ -66,6 +66,8 @@ private:
     };
 
     int Step(int from, int to) const { return step_[from][to]; }
+    static int Cost(const std::vector<const WordReadings*>& chain, std::size_t i, int state, bool lineEnds);
+    static constexpr int kLineEndComma = 3 * kCostUnits;
     int BestState(std::size_t i) const;  // on the best path through the last Decide
 
     LineCosts costs_;

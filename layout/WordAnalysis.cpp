@@ -218,6 +218,16 @@ bool Decode(std::string_view word, TextEncoding encoding, Chars& t) {
     return true;
 }
 
+// Marks the states whose text ends in a comma, from the last character of
+// the word (`last`, starting at byte `lastAt`) as each state reads it.
+void MarkCommas(WordReadings& w, char32_t last, std::size_t lastAt) {
+    for (int s = 0; s < kStates; ++s) {
+        if (w.cost[s] >= kImpossible) continue;
+        const bool converted = w.changes[s] && w.begin[s] <= lastAt && lastAt < w.end[s];
+        w.endsInComma[s] = (converted ? OtherReading(last, DirectionOf(s)) : last) == ',';
+    }
+}
+
 void SetState(WordReadings& w, int state, int cost, bool changes, std::size_t begin, std::size_t end) {
     if (cost >= w.cost[state]) return;
     w.cost[state] = cost;
@@ -286,6 +296,7 @@ void AnalyseSigns(const Chars& t, std::size_t size, const WordCosts& costs, Word
         if (oddNumber) converted -= costs.codeShape;
         SetState(w, state, converted + costs.convertBias, true, 0, size);
         w.hasOther = true;
+        MarkCommas(w, t.c[t.n - 1], t.at[t.n - 1]);
     }
 }
 
@@ -483,6 +494,7 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
         SetState(w, KeptLettersState(typed), kept, false, 0, 0);
     }
     w.hasOther = true;
+    MarkCommas(w, c[n - 1], at[n - 1]);
     return w;
 }
 

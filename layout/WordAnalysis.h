@@ -82,6 +82,8 @@ struct WordReadings {
     // "...", "."): at the end of a line, such a sign after a word converted
     // alone was typed for the line ("where's Gfif?" is "where's Паша?").
     bool sentenceEnd = false;
+    // For each state: whether its text ends in a comma.
+    bool endsInComma[kStates] = {};
     // Whether its letters, as typed, are one run with no sign between them
     // and at most one capital: a word its letters alone can decide, unlike
     // a date ("пн-пт") or an acronym.

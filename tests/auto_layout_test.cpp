@@ -88,6 +88,7 @@ const Case kCases[] = {
     {"decimal comma", "ljkkfh gj 95?5", "доллар по 95,5"},
     {"price with a unit", "cnjbn 1500h", "стоит 1500р"},
     {"signs alone stay", "20?", "20?"},
+    {"a question typed on the russian layout ends the line", "ыуу нщг фе 6,", "see you at 6?"},
     {"decimal comma typed as ? in a correct line", "курс 91?4 сегодня", "курс 91,4 сегодня"},
     {"emoticon typed on us keys after a correct line", "до завтра ^)", "до завтра :)"},
     {"hash before a word is no numero sign", "# Yfcnhjqrb", "# Настройки"},
