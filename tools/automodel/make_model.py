@@ -258,6 +258,9 @@ def build(lang, without):
     if "vocabulary" not in without:
         for w, flags in named.items():  # a chat word is written in lower case
             vocab.setdefault(w, 0 if w in chat else flags)
+    for w in chat:  # written in lower case in chats, whatever the dictionary says ("ok", not only "OK")
+        if w in vocab:
+            vocab[w] = 0
     vocab = {w: f for w, f in vocab.items() if len(w) > 1 or w in ONE_LETTER[lang]}
     types = sorted(set(words) | set(vocab) | set(chat) | set(named))
     table = kneser_ney([symbols(w) for w in types], width, ORDER)
