@@ -5,12 +5,12 @@
 
     python3 eval/everyday/make.py [--check]
 
-Reads src/<kind>.txt and then src/<kind>-2.txt, the second round, if there
-is one (one meant line a line, spans typed on the wrong layout marked with
-⟦…⟧; see README.md), garbles each span with the key table
-(tools/python/keytable.py, never by hand), keeps only the lines whose spans
-convert back exactly, tags the second round's lines batch2, and writes for
-every kind
+Reads src/<kind>.txt and then the later rounds, src/<kind>-2.txt and
+src/<kind>-3.txt, where a kind has them (one meant line a line, spans typed
+on the wrong layout marked with ⟦…⟧; see README.md), garbles each span with
+the key table (tools/python/keytable.py, never by hand), keeps only the
+lines whose spans convert back exactly, tags the second round's lines
+batch2 and the third's batch3, and writes for every kind
 
     tune/<kind>.in      what was typed
     tune/<kind>.ref     what was meant
@@ -34,6 +34,9 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "tools", "python"))
 import keytable  # noqa: E402
 
 KINDS = ("ru-chat", "en-chat", "partial", "short", "clean")
+# The rounds of writing, read in this order: the file suffix and the tag the
+# round's lines carry. Only the first round's file must exist.
+ROUNDS = (("", None), ("-2", "batch2"), ("-3", "batch3"))
 WHOLE_LINE = ("ru-chat", "en-chat", "short")
 OPEN, CLOSE = "⟦", "⟧"
 
@@ -232,8 +235,9 @@ def build():
     out = {(p, k): [] for p in ("tune", "heldout") for k in KINDS}
     errors, drops = [], []
     for kind in KINDS:
-        seen = {}  # over both rounds: a second-round line may not repeat a first
-        for name, batch in ((kind + ".txt", set()), (kind + "-2.txt", {"batch2"})):
+        seen = {}  # over all rounds: a later round's line may not repeat an earlier one
+        for suffix, tag in ROUNDS:
+            name, batch = f"{kind}{suffix}.txt", {tag} - {None}
             path = os.path.join(HERE, "src", name)
             if batch and not os.path.exists(path):
                 continue
