@@ -355,20 +355,36 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     const bool possessive = t.latin && n >= 4 && (c[n - 2] == '\'' || c[n - 2] == U'\u2019') &&
                             (c[n - 1] == 's' || c[n - 1] == 'S') && ScriptOf(c[n - 3]) == kLatin;
     const std::size_t stem = possessive ? n - 2 : n;  // the characters that may convert
-    const bool leadDiffers = !std::all_of(same.begin(), same.begin() + static_cast<std::ptrdiff_t>(first),
-                                          [](bool x) { return x; });
-    const bool trailDiffers = !std::all_of(same.begin() + static_cast<std::ptrdiff_t>(last + 1),
-                                           same.begin() + static_cast<std::ptrdiff_t>(n), [](bool x) { return x; });
-    for (int keepLead = 0; keepLead <= leadDiffers; ++keepLead) {
-        for (int keepTrail = 0; keepTrail <= trailDiffers; ++keepTrail) {
-            if (!keepLead && !keepTrail) continue;
-            const std::size_t b = keepLead ? first : 0, e = keepTrail ? last + 1 : n;
+    // The other reading's letters may start or end at a sign typed as a
+    // letter: ">kz" is "Юля", ",jho" is "борщ".
+    const Script otherScript = script == kLatin ? kCyrillic : kLatin;
+    std::size_t otherFirst = 0, otherLast = n;
+    for (std::size_t i = 0; i < stem; ++i)
+        if (ScriptOf(whole[i]) == otherScript) {
+            if (otherLast == n) otherFirst = i;
+            otherLast = i;
+        }
+    const bool otherLetters = otherLast != n;
+    // What may be kept as typed around a converted word: what lies outside
+    // the letters as typed, or outside the letters of the other reading
+    // ("pyf.," is "знаю,": its "." is ю, its "," a comma).
+    const std::size_t starts[] = {0, first, otherLetters ? std::min(first, otherFirst) : first};
+    const std::size_t ends[] = {n, last + 1, otherLetters ? std::max(last, otherLast) + 1 : last + 1};
+    // Where a converted word alone ends, before the line's punctuation.
+    std::size_t lettersEnd = otherLetters ? std::max(last, otherLast) + 1 : last + 1;
+    for (std::size_t b : starts) {
+        for (std::size_t e : ends) {
+            if ((b == 0 && e == n) || e <= b) continue;
+            bool differs = false;  // something kept that the layouts type differently
+            for (std::size_t i = 0; i < n && !differs; ++i) differs = (i < b || i >= e) && !same[i];
+            if (!differs) continue;
             for (std::size_t i = 0; i < n; ++i) mid[i] = i >= b && i < e ? whole[i] : c[i];
             const int cost = ReadingCost(other, mid.data(), same.data(), n, costs.separator) + costs.keepEdges;
             if (cost < converted) {
                 converted = cost;
                 convertBegin = at[b];
                 convertEnd = at[e];
+                lettersEnd = e;
             }
         }
     }
@@ -393,16 +409,6 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     const bool close = std::abs(typedCost - converted) < kKnownWordReach;
     const WordInfo typedWord =
         close || IsUpper(c[first]) ? LookUpWord(typed, c + first, last + 1 - first) : WordInfo{};
-    // The other reading's letters may start or end at a sign typed as a
-    // letter: ">kz" is "Юля", ",jho" is "борщ".
-    const Script otherScript = script == kLatin ? kCyrillic : kLatin;
-    std::size_t otherFirst = 0, otherLast = n;
-    for (std::size_t i = 0; i < stem; ++i)
-        if (ScriptOf(whole[i]) == otherScript) {
-            if (otherLast == n) otherFirst = i;
-            otherLast = i;
-        }
-    const bool otherLetters = otherLast != n;
     const WordInfo otherWord = otherLetters && (close || acronym)
                                    ? LookUpWord(other, whole.data() + otherFirst, otherLast + 1 - otherFirst)
                                    : WordInfo{};
@@ -460,7 +466,7 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     if (t.latin && IsAmount(whole.data(), n))
         converted = std::min(converted, typedCost - kAmountEvidence + costs.convertBias);
     SetState(w, otherState, converted, true, convertBegin, convertEnd);
-    w.lettersEnd = static_cast<std::uint16_t>(at[last + 1]);
+    w.lettersEnd = static_cast<std::uint16_t>(at[lettersEnd]);
     // Not when the sign is a letter's key on the other layout: "gthtpdjy." is "перезвоню".
     w.sentenceEnd = last + 1 < n && std::all_of(c + last + 1, c + n, [&](char32_t ch) {
         return (ch == '.' || ch == '?' || ch == '!' || ch == U'\u2026') &&
