@@ -127,7 +127,7 @@ bool LooksLikeCode(const char32_t* c, const char32_t* o, std::size_t n) {
 bool IsEmoticon(const char32_t* r, std::size_t n) {
     if (n < 2 || n > 6) return false;
     auto in = [](char32_t c, std::u32string_view set) { return set.find(c) != std::u32string_view::npos; };
-    if (n == 2 && r[0] == '<' && r[1] == '3') return true;
+    if (r[0] == '<' && std::all_of(r + 1, r + n, [](char32_t c) { return c == '3'; })) return true;  // "<3", "<333"
     if (n >= 2 && (r[0] == 'x' || r[0] == 'X') && std::all_of(r + 1, r + n, [](char32_t c) { return c == 'D'; }))
         return true;
     if (n == 3 && r[0] == '^' && (r[1] == '_' || r[1] == '.') && r[2] == '^') return true;
@@ -254,8 +254,13 @@ void AnalyseSigns(const Chars& t, std::size_t size, const WordCosts& costs, Word
     // A question mark between digits is no number of either language: it is
     // the decimal comma typed on US keys ("98?7" is 98,7).
     bool oddNumber = false;
+    std::size_t oddFirst = t.n, oddLast = 0;
     for (std::size_t i = 1; i + 1 < t.n; ++i)
-        oddNumber = oddNumber || (t.c[i] == '?' && IsDigit(t.c[i - 1]) && IsDigit(t.c[i + 1]));
+        if (t.c[i] == '?' && IsDigit(t.c[i - 1]) && IsDigit(t.c[i + 1])) {
+            oddNumber = true;
+            oddFirst = std::min(oddFirst, i);
+            oddLast = i;
+        }
     for (Language lang : {Language::English, Language::Russian}) {
         int typed = ReadingCost(lang, t.c.data(), same.data(), t.n, costs.separator);
         if (typedEmoticon) typed = std::min(typed, kEmoticonCost);
@@ -296,8 +301,16 @@ void AnalyseSigns(const Chars& t, std::size_t size, const WordCosts& costs, Word
         if (oddNumber) converted -= costs.codeShape;
         SetState(w, state, converted + costs.convertBias, true, 0, size);
         w.hasOther = true;
-        MarkCommas(w, t.c[t.n - 1], t.at[t.n - 1]);
     }
+    // Only the decimal comma, when the signs around the number were typed
+    // right: "317?60," is 317,60,.
+    if (oddNumber) {
+        const int typed = w.cost[StateOf(false, Language::Russian)];
+        SetState(w, StateOf(true, Language::Russian), typed - kSignEvidence - costs.codeShape + costs.convertBias,
+                 true, t.at[oddFirst], t.at[oddLast + 1]);
+        w.hasOther = true;
+    }
+    if (w.hasOther) MarkCommas(w, t.c[t.n - 1], t.at[t.n - 1]);
 }
 
 }  // namespace
