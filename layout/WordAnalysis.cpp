@@ -381,12 +381,16 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     // What may be kept as typed around a converted word: what lies outside
     // the letters as typed, or outside the letters of the other reading
     // ("pyf.," is "знаю,": its "." is ю, its "," a comma).
-    const std::size_t starts[] = {0, first, otherLetters ? std::min(first, otherFirst) : first};
-    const std::size_t ends[] = {n, last + 1, otherLetters ? std::max(last, otherLast) + 1 : last + 1};
+    // Any cut between the letters and the word's ends (a sign or two).
+    std::array<std::size_t, kAutoMaxWordBytes + 2> starts, ends;
+    std::size_t nStarts = 0, nEnds = 0;
+    for (std::size_t i = 0; i <= first; ++i) starts[nStarts++] = i;
+    for (std::size_t i = last + 1; i <= n; ++i) ends[nEnds++] = i;
     // Where a converted word alone ends, before the line's punctuation.
     std::size_t lettersEnd = otherLetters ? std::max(last, otherLast) + 1 : last + 1;
-    for (std::size_t b : starts) {
-        for (std::size_t e : ends) {
+    for (std::size_t bi = 0; bi < nStarts; ++bi) {
+        for (std::size_t ei = 0; ei < nEnds; ++ei) {
+            const std::size_t b = starts[bi], e = ends[ei];
             if ((b == 0 && e == n) || e <= b) continue;
             bool differs = false;  // something kept that the layouts type differently
             for (std::size_t i = 0; i < n && !differs; ++i) differs = (i < b || i >= e) && !same[i];
