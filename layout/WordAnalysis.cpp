@@ -502,7 +502,10 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     // than names: "PDF", "HDMI" and "МТС" in either text.
     if (!lone) {
         int keep = costs.keepLetters;
-        if (typedWord.name || typedWord.abbreviation) keep = costs.keepLetters / 2;
+        // A known English word capitalised inside a line of the other
+        // language ("Steam", "Apple") is most likely a name.
+        const bool capitalised = t.latin && typedWord.known && capitals == 1 && IsUpper(c[first]);
+        if (typedWord.name || typedWord.abbreviation || capitalised) keep = costs.keepLetters / 2;
         else if (acronym && !otherWord.abbreviation) keep = costs.keepLetters * 3 / 4;
         const int kept = typedCost + keep + costs.convertBias;
         bool changes = false, letters = false;
