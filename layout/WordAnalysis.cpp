@@ -396,7 +396,12 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
             for (std::size_t i = 0; i < n && !differs; ++i) differs = (i < b || i >= e) && !same[i];
             if (!differs) continue;
             for (std::size_t i = 0; i < n; ++i) mid[i] = i >= b && i < e ? whole[i] : c[i];
-            const int cost = ReadingCost(other, mid.data(), same.data(), n, costs.separator) + costs.keepEdges;
+            // A comma typed after a word on US keys is a comma: on those keys
+            // the Russian comma is "?", and "," the key of б, which seldom
+            // ends a word; so "ytf, not yet" is "неа, not yet".
+            const bool comma = t.latin && b == 0 && e + 1 == n && c[e] == ',';
+            const int cost = ReadingCost(other, mid.data(), same.data(), n, costs.separator) +
+                             (comma ? 0 : costs.keepEdges);
             if (cost < converted) {
                 converted = cost;
                 convertBegin = at[b];
