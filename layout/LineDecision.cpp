@@ -102,7 +102,12 @@ void LineDecision::Decide(const std::vector<const WordReadings*>& chain, std::si
         if (c.state >= 4) continue;  // kept letters convert only what follows them
         const bool nextKept = i + 1 < n && !chain[i + 1]->changes[BestState(i + 1)];
         const bool endsLine = lineEnds && i + 1 == n && chain[i]->sentenceEnd;
-        c.keepTrail = afterKept && (nextKept || endsLine);
+        // So was a comma before words typed right in the converted word's
+        // language: the layout was switched back before it ("пщщв ьщктштп,
+        // did you sleep well?" is "good morning, did you").
+        const bool switchedBack = nextKept && chain[i]->commaAfter &&
+                                  LanguageOf(BestState(i + 1)) == LanguageOf(c.state);
+        c.keepTrail = (afterKept && (nextKept || endsLine)) || switchedBack;
     }
     prevAfterKept_ = afterKept;
     if (count > 0) {

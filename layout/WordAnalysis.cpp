@@ -489,6 +489,7 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
         converted = std::min(converted, typedCost - kAmountEvidence + costs.convertBias);
     SetState(w, otherState, converted, true, convertBegin, convertEnd);
     w.lettersEnd = static_cast<std::uint16_t>(at[lettersEnd]);
+    w.commaAfter = lettersEnd + 1 == n && c[n - 1] == ',';
     // Not when the sign is a letter's key on the other layout: "gthtpdjy." is "перезвоню".
     w.sentenceEnd = last + 1 < n && std::all_of(c + last + 1, c + n, [&](char32_t ch) {
         return (ch == '.' || ch == '?' || ch == '!' || ch == U'\u2026') &&

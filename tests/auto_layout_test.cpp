@@ -122,6 +122,7 @@ const Case kCases[] = {
     {"sign ending the line after a name", "did you call Jktu?", "did you call Олег?"},
     {"comma after a stretch between correct words", "на экране зкуыы утеук, и все", "на экране press enter, и все"},
     {"comma typed right after a word on us keys", "ckeifq, i will call you later", "слушай, i will call you later"},
+    {"comma typed after switching back", "ерфтлы ащк ерфе, see you tomorrow", "thanks for that, see you tomorrow"},
     // A typo in the right layout must not flip.
     {"english typos", "I realy like it", "I realy like it"},
     {"english typo alone", "hellp world", "hellp world"},
