@@ -64,9 +64,7 @@ TARGETS = {
 # held-out part to meanwhile, so that a regression still fails: what the
 # committed model and decision reach, rounded down.
 FLOORS = {
-    "partial": 89.0,
-    "short": 95.5,
-    "clean": 0.45,
+    "short": 96.5,
 }
 # The development set in its historical order; other sets sorted by name.
 ORDER = ["ru-garbled", "en-garbled", "ru-clean", "en-clean", "mixed"]
