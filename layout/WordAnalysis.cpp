@@ -130,6 +130,9 @@ bool IsEmoticon(const char32_t* r, std::size_t n) {
     if (r[0] == '<' && std::all_of(r + 1, r + n, [](char32_t c) { return c == '3'; })) return true;  // "<3", "<333"
     if (n >= 2 && (r[0] == 'x' || r[0] == 'X') && std::all_of(r + 1, r + n, [](char32_t c) { return c == 'D'; }))
         return true;
+    // The same typed on the Russian layout on purpose: "хД", "ХДД".
+    if (n >= 2 && (r[0] == U'х' || r[0] == U'Х') && std::all_of(r + 1, r + n, [](char32_t c) { return c == U'Д'; }))
+        return true;
     if (n == 3 && r[0] == '^' && (r[1] == '_' || r[1] == '.') && r[2] == '^') return true;
     std::size_t i = 0;
     if (i == n || !in(r[i], U":;=")) return false;
