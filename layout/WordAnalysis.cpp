@@ -94,6 +94,16 @@ bool SingleLettersAmongDigits(const char32_t* c, std::size_t n) {
     return any;
 }
 
+// A number with a letter English puts after numbers itself: "4K", "10k",
+// "2x", "12V", "27in" (not л, ч, м, шт).
+bool IsLatinMultiplier(const char32_t* c, std::size_t n) {
+    std::size_t i = 0;
+    while (i < n && (IsDigit(c[i]) || c[i] == '.' || c[i] == ',')) ++i;
+    const std::u32string_view unit(c + i, n - i);
+    return unit == U"k" || unit == U"K" || unit == U"x" || unit == U"X" || unit == U"v" || unit == U"V" ||
+           unit == U"in";
+}
+
 // URLs, e-mail addresses, paths and identifiers: kept unless plainly garbled.
 // `c` is the word as typed, `o` its other reading.
 bool LooksLikeCode(const char32_t* c, const char32_t* o, std::size_t n) {
@@ -488,7 +498,7 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     // A number with a Russian unit ("500h" is 500р) is likelier than the
     // same with a Latin letter, a price in roubles most of all; a line of
     // English keeps it.
-    if (t.latin && IsAmount(whole.data(), n))
+    if (t.latin && IsAmount(whole.data(), n) && !IsLatinMultiplier(c, n))
         converted = std::min(converted, typedCost - kAmountEvidence + costs.convertBias);
     SetState(w, otherState, converted, true, convertBegin, convertEnd);
     w.lettersEnd = static_cast<std::uint16_t>(at[lettersEnd]);

@@ -96,6 +96,7 @@ const Case kCases[] = {
     {"hash before a word is no numero sign", "# Yfcnhjqrb", "# Настройки"},
     {"degrees stay", "it's 25°C outside", "it's 25°C outside"},
     {"letters among digits stay", "B2B", "B2B"},
+    {"an english multiplier is no russian unit", "4K монитор за 30 тыс", "4K монитор за 30 тыс"},
     {"letters among digits in a garbled line", "ljujdjh B2B c rkbtynjv", "договор B2B с клиентом"},
     // Names, brands and acronyms typed right inside a garbled line keep their
     // letters; the punctuation after them follows the line.
