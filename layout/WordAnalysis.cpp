@@ -444,9 +444,19 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     const bool close = std::abs(typedCost - converted) < kKnownWordReach;
     const WordInfo typedWord =
         close || IsUpper(c[first]) ? LookUpWord(typed, c + first, last + 1 - first) : WordInfo{};
-    const WordInfo otherWord = otherLetters && (close || acronym)
-                                   ? LookUpWord(other, whole.data() + otherFirst, otherLast + 1 - otherFirst)
-                                   : WordInfo{};
+    WordInfo otherWord = otherLetters && (close || acronym)
+                             ? LookUpWord(other, whole.data() + otherFirst, otherLast + 1 - otherFirst)
+                             : WordInfo{};
+    // Else over the letters as typed, when a sign after them is a letter
+    // on the other layout that was typed as a sign: "Ceplfkm," is Суздаль,.
+    if (otherLetters && (close || acronym) && !otherWord.known && (otherFirst != first || otherLast != last)) {
+        const WordInfo inner = LookUpWord(other, whole.data() + first, last + 1 - first);
+        if (inner.known) {
+            otherWord = inner;
+            otherFirst = first;
+            otherLast = last;
+        }
+    }
     // Only words of three letters or more are evidence.
     const bool evidenceWord = close && last - first >= 2;
     const bool otherEvidence = close && otherLetters && otherLast - otherFirst >= 2;

@@ -121,6 +121,7 @@ const Case kCases[] = {
     {"known acronym alone stays", "ИП", "ИП"},
     {"russian name with a possessive", "this is Jktu's laptop", "this is Олег's laptop"},
     {"sign ending the line after a name", "did you call Jktu?", "did you call Олег?"},
+    {"a name before a comma", "we went to Rfpfym, it was fun", "we went to Казань, it was fun"},
     {"comma after a stretch between correct words", "на экране зкуыы утеук, и все", "на экране press enter, и все"},
     {"comma typed right after a word on us keys", "ckeifq, i will call you later", "слушай, i will call you later"},
     {"comma typed after switching back", "ерфтлы ащк ерфе, see you tomorrow", "thanks for that, see you tomorrow"},
