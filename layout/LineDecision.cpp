@@ -102,11 +102,14 @@ void LineDecision::Decide(const std::vector<const WordReadings*>& chain, std::si
         if (c.state >= 4) continue;  // kept letters convert only what follows them
         const bool nextKept = i + 1 < n && !chain[i + 1]->changes[BestState(i + 1)];
         const bool endsLine = lineEnds && i + 1 == n && chain[i]->sentenceEnd;
-        // So was a comma before words typed right in the converted word's
-        // language: the layout was switched back before it ("пщщв ьщктштп,
-        // did you sleep well?" is "good morning, did you").
-        const bool switchedBack = nextKept && chain[i]->commaAfter &&
-                                  LanguageOf(BestState(i + 1)) == LanguageOf(c.state);
+        // So was a comma before words typed right that go on the sentence
+        // (a small letter), or that are in the converted word's language, so
+        // that the layout was switched back before it: "шьщ, второй" is
+        // "imo, второй", "пщщв ьщктштп, did you" is "good morning, did you";
+        // "Рщц фку нщг, Привет" stays "How are you? Привет".
+        const bool switchedBack =
+            nextKept && chain[i]->commaAfter &&
+            (chain[i + 1]->startsLower || LanguageOf(BestState(i + 1)) == LanguageOf(c.state));
         c.keepTrail = (afterKept && (nextKept || endsLine)) || switchedBack;
     }
     prevAfterKept_ = afterKept;

@@ -284,6 +284,15 @@ void AnalyseSigns(const Chars& t, std::size_t size, const WordCosts& costs, Word
             r[i] = OtherReading(t.c[i], DirectionOf(state));
             differs = differs || r[i] != t.c[i];
         }
+        // A comma or a full stop after a number was typed as one, not as the
+        // letter of its key: "18^00," is 18:00, (not 18:00б).
+        std::size_t end = size;
+        if (t.n >= 2 && (t.c[t.n - 1] == ',' || t.c[t.n - 1] == '.') && IsDigit(t.c[t.n - 2]) &&
+            ScriptOf(r[t.n - 1]) != kNoScript) {
+            r[t.n - 1] = t.c[t.n - 1];
+            end = t.at[t.n - 1];
+            differs = !std::equal(r.begin(), r.begin() + static_cast<std::ptrdiff_t>(t.n), t.c.begin());
+        }
         if (!differs) continue;
         // A letter glued to a digit ("3.14" as "3ю14", "20," as "20б") is no
         // word at all; like a lone letter of a word, "[" as х or ";" as ж
@@ -312,7 +321,7 @@ void AnalyseSigns(const Chars& t, std::size_t size, const WordCosts& costs, Word
         // comma typed as a question mark.
         if (!typedEmoticon && IsEmoticon(r.data(), t.n)) converted = std::min(converted, kEmoticonCost);
         if (oddNumber) converted -= costs.codeShape;
-        SetState(w, state, converted + costs.convertBias, true, 0, size);
+        SetState(w, state, converted + costs.convertBias, true, 0, end);
         w.hasOther = true;
     }
     // Only the decimal comma, when the signs around the number were typed
@@ -513,6 +522,7 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     SetState(w, otherState, converted, true, convertBegin, convertEnd);
     w.lettersEnd = static_cast<std::uint16_t>(at[lettersEnd]);
     w.commaAfter = lettersEnd + 1 == n && c[n - 1] == ',';
+    w.startsLower = IsLower(c[first]);
     // Not when the sign is a letter's key on the other layout: "gthtpdjy." is "перезвоню".
     w.sentenceEnd = last + 1 < n && std::all_of(c + last + 1, c + n, [&](char32_t ch) {
         return (ch == '.' || ch == '?' || ch == '!' || ch == U'\u2026') &&

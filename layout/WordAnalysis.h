@@ -82,8 +82,10 @@ struct WordReadings {
     // "...", "."): at the end of a line, such a sign after a word converted
     // alone was typed for the line ("where's Gfif?" is "where's Паша?").
     bool sentenceEnd = false;
-    // Whether a comma alone follows its letters as typed.
+    // Whether a comma alone follows its letters as typed, and whether its
+    // first letter is a small one.
     bool commaAfter = false;
+    bool startsLower = false;
     // For each state: whether its text ends in a comma.
     bool endsInComma[kStates] = {};
     // Whether its letters, as typed, are one run with no sign between them

@@ -125,6 +125,8 @@ const Case kCases[] = {
     {"comma after a stretch between correct words", "на экране зкуыы утеук, и все", "на экране press enter, и все"},
     {"comma typed right after a word on us keys", "ckeifq, i will call you later", "слушай, i will call you later"},
     {"comma typed after switching back", "ерфтлы ащк ерфе, see you tomorrow", "thanks for that, see you tomorrow"},
+    {"comma before the sentence going on", "иец, я уже дома", "btw, я уже дома"},
+    {"time before a comma typed right", "dcnhtxf lj 18^00, ecgttv", "встреча до 18:00, успеем"},
     // A typo in the right layout must not flip.
     {"english typos", "I realy like it", "I realy like it"},
     {"english typo alone", "hellp world", "hellp world"},
