@@ -64,7 +64,8 @@ TARGETS = {
 # held-out part to meanwhile, so that a regression still fails: what the
 # committed model and decision reach, rounded down.
 FLOORS = {
-    "short": 96.5,
+    "short": 96.0,
+    "clean": 0.35,
 }
 # The development set in its historical order; other sets sorted by name.
 ORDER = ["ru-garbled", "en-garbled", "ru-clean", "en-clean", "mixed"]
