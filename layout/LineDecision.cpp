@@ -11,13 +11,6 @@ LineCosts LineCosts::From(const AutoLayoutSettings& s) {
             CostUnits(s.margin)};
 }
 
-// A line seldom ends in a comma: a last word that would is dearer so ("at
-// 6," typed on the Russian layout is "at 6?").
-int LineDecision::Cost(const std::vector<const WordReadings*>& chain, std::size_t i, int state, bool lineEnds) {
-    const WordReadings& w = *chain[i];
-    return w.cost[state] + (lineEnds && i + 1 == chain.size() && w.endsInComma[state] ? kLineEndComma : 0);
-}
-
 int LineDecision::BestState(std::size_t i) const {
     int best = 0;
     for (int s = 1; s < kStates; ++s)
@@ -40,23 +33,30 @@ void LineDecision::Decide(const std::vector<const WordReadings*>& chain, std::si
     if (n == 0) return;
     alpha_.resize(n);
     beta_.resize(n);
+    cost_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) std::copy(chain[i]->cost, chain[i]->cost + kStates, cost_[i].of);
+    // A line seldom ends in a comma: a last word that would is dearer so
+    // ("at 6," typed on the Russian layout is "at 6?").
+    if (lineEnds)
+        for (int s = 0; s < kStates; ++s)
+            if (chain[n - 1]->endsInComma[s]) cost_[n - 1].of[s] += kLineEndComma;
     // A line of one word has no neighbours to tell its layout: its letters
     // decide, without the start's cost, when they are one run (not "пн-пт").
     const bool alone = !hasPrev_ && n == 1 && count >= 1 && chain[0]->oneRun;
     // Forward: the best cost of the words up to i, ending in each state.
     for (int s = 0; s < kStates; ++s) {
         const int enter = hasPrev_ ? Step(prevState_, s) : IsConverted(s) && !alone ? costs_.lineStart : 0;
-        alpha_[0].of[s] = Cost(chain, 0, s, lineEnds) + enter;
+        alpha_[0].of[s] = cost_[0].of[s] + enter;
     }
     for (std::size_t i = 1; i < n; ++i)
         for (int s = 0; s < kStates; ++s) {
-            if (Cost(chain, i, s, lineEnds) >= kImpossible) {
+            if (cost_[i].of[s] >= kImpossible) {
                 alpha_[i].of[s] = kImpossible;
                 continue;
             }
             int best = kImpossible;
             for (int p = 0; p < kStates; ++p) best = std::min(best, alpha_[i - 1].of[p] + Step(p, s));
-            alpha_[i].of[s] = std::min(best + Cost(chain, i, s, lineEnds), kImpossible);
+            alpha_[i].of[s] = std::min(best + cost_[i].of[s], kImpossible);
         }
     // Backward: the best cost of the words after i, given i's state.
     beta_[n - 1] = Costs{};
@@ -64,7 +64,7 @@ void LineDecision::Decide(const std::vector<const WordReadings*>& chain, std::si
         for (int s = 0; s < kStates; ++s) {
             int best = kImpossible;
             for (int q = 0; q < kStates; ++q)
-                best = std::min(best, Step(s, q) + Cost(chain, i + 1, q, lineEnds) + beta_[i + 1].of[q]);
+                best = std::min(best, Step(s, q) + cost_[i + 1].of[q] + beta_[i + 1].of[q]);
             beta_[i].of[s] = std::min(best, kImpossible);
         }
     count = std::min(count, n);

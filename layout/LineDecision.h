@@ -66,7 +66,6 @@ private:
     };
 
     int Step(int from, int to) const { return step_[from][to]; }
-    static int Cost(const std::vector<const WordReadings*>& chain, std::size_t i, int state, bool lineEnds);
     static constexpr int kLineEndComma = 3 * kCostUnits;
     int BestState(std::size_t i) const;  // on the best path through the last Decide
 
@@ -76,6 +75,7 @@ private:
     int prevState_ = 0;
     bool prevChanged_ = false;
     bool prevAfterKept_ = false;  // it ends a converted stretch that began after a kept word
+    std::vector<Costs> cost_;          // each word's costs in this line, per state
     std::vector<Costs> alpha_, beta_;  // best costs up to and after each word, per state
 };
 

@@ -400,20 +400,13 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
             otherLast = i;
         }
     const bool otherLetters = otherLast != n;
-    // What may be kept as typed around a converted word: what lies outside
-    // the letters as typed, or outside the letters of the other reading
-    // ("pyf.," is "знаю,": its "." is ю, its "," a comma).
-    // Any cut between the letters and the word's ends (a sign or two).
-    std::array<std::size_t, kAutoMaxWordBytes + 2> starts, ends;
-    std::size_t nStarts = 0, nEnds = 0;
-    for (std::size_t i = 0; i <= first; ++i) starts[nStarts++] = i;
-    for (std::size_t i = last + 1; i <= n; ++i) ends[nEnds++] = i;
-    // Where a converted word alone ends, before the line's punctuation.
+    // Any part of the signs before and after the letters may have been typed
+    // right and be kept ("pyf.," is "знаю,": its "." is ю, its "," a comma).
+    // Where a converted word alone ends, before the line's punctuation:
     std::size_t lettersEnd = otherLetters ? std::max(last, otherLast) + 1 : last + 1;
-    for (std::size_t bi = 0; bi < nStarts; ++bi) {
-        for (std::size_t ei = 0; ei < nEnds; ++ei) {
-            const std::size_t b = starts[bi], e = ends[ei];
-            if ((b == 0 && e == n) || e <= b) continue;
+    for (std::size_t b = 0; b <= first; ++b) {
+        for (std::size_t e = last + 1; e <= n; ++e) {
+            if (b == 0 && e == n) continue;  // the whole word, above
             bool differs = false;  // something kept that the layouts type differently
             for (std::size_t i = 0; i < n && !differs; ++i) differs = (i < b || i >= e) && !same[i];
             if (!differs) continue;
