@@ -136,21 +136,29 @@ def vocabulary(lang):
     return words
 
 
+def hand_written(name):
+    """The lines of one of our hand-written lists, split at blanks, without
+    comments and empty lines."""
+    with open(os.path.join(HERE, name), encoding="utf-8") as f:
+        for line in f:
+            line = line.split("#")[0].split()
+            if len(line) > 1:
+                yield line
+
+
 def chat_words(lang):
     """The hand-written chat words and abbreviations of the language: word ->
     its share of the text (an "@every N" line sets the share of the words
     after it to 1/N)."""
     out = {}
     share = CHAT_SHARE
-    with open(os.path.join(HERE, "chatwords.txt"), encoding="utf-8") as f:
-        for line in f:
-            line = line.split("#")[0].split()
-            if len(line) == 2 and line[0] == "@every":
-                share = 1 / int(line[1])
-            elif len(line) > 1 and line[0] == lang:
-                for w in line[1:]:
-                    if RUN[lang].fullmatch(w):
-                        out[w] = max(out.get(w, 0), share)
+    for line in hand_written("chatwords.txt"):
+        if len(line) == 2 and line[0] == "@every":
+            share = 1 / int(line[1])
+        elif line[0] == lang:
+            for w in line[1:]:
+                if RUN[lang].fullmatch(w):
+                    out[w] = max(out.get(w, 0), share)
     return out
 
 
@@ -158,17 +166,15 @@ def named_words(lang):
     """The hand-written brands, services, programs and acronyms of the
     language: lowercase word -> flags, from how it is spelt (names.txt)."""
     out = {}
-    with open(os.path.join(HERE, "names.txt"), encoding="utf-8") as f:
-        for line in f:
-            line = line.split("#")[0].split()
-            if len(line) < 2 or line[0] != lang:
+    for line in hand_written("names.txt"):
+        if line[0] != lang:
+            continue
+        for w in line[1:]:
+            low = w.lower()
+            if not RUN[lang].fullmatch(low):
                 continue
-            for w in line[1:]:
-                low = w.lower()
-                if not RUN[lang].fullmatch(low):
-                    continue
-                flags = 0 if w == low else ABBREVIATION if len(w) > 1 and w == w.upper() else NAME
-                out[low] = out.get(low, flags) & flags  # any lowercase spelling makes it a plain word
+            flags = 0 if w == low else ABBREVIATION if len(w) > 1 and w == w.upper() else NAME
+            out[low] = out.get(low, flags) & flags  # any lowercase spelling makes it a plain word
     return out
 
 
@@ -256,8 +262,8 @@ def build(lang, without):
     chat = {} if "chat" in without else chat_words(lang)
     named = {} if "names" in without else named_words(lang)
     if "vocabulary" not in without:
-        for w, flags in named.items():  # a chat word is written in lower case
-            vocab.setdefault(w, 0 if w in chat else flags)
+        for w, flags in named.items():
+            vocab.setdefault(w, flags)
     for w in chat:  # written in lower case in chats, whatever the dictionary says ("ok", not only "OK")
         if w in vocab:
             vocab[w] = 0
