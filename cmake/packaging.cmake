@@ -67,8 +67,10 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[Tavrimo re-types text as if it had been 
 layout, US QWERTY or Russian ЙЦУКЕН: "ghbdtn" becomes "привет" and
 "руддщ" becomes "hello".
 
-The package holds a small window for pasting and copying text, and
-tavrimo-fix, a filter for files, pipes and the clipboard.]=])
+The package holds a small window for pasting and copying text;
+tavrimo-fix, a filter for files, pipes and the clipboard; and
+tavrimo-fix-selection, which repairs the selected text in place, for a
+keyboard shortcut.]=])
 
 # tavrimo-fix-selection reads and restores the clipboard with it on wlroots
 # compositors (sway...).
