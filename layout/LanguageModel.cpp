@@ -78,12 +78,47 @@ public:
             if (s < 0) return {};
             run[i] = static_cast<unsigned char>(s);
         }
-        return Run(run.data(), n);
+        WordInfo info = Run(run.data(), n);
+        if (!info.known) {
+            // A letter drawn out in chat ("урааа", "sooo", "нееет") is the
+            // word with that letter once or twice; what it costs as typed
+            // stays what its letters cost. A word of two letters counts only
+            // when common: "lfff" (дааа) is not "lf".
+            for (std::size_t keep : {1u, 2u}) {
+                std::array<unsigned char, kAutoMaxWordBytes> squeezed;
+                const std::size_t m = Squeeze(run.data(), n, keep, squeezed.data());
+                if (m == n) break;  // no letter three times in a row
+                const WordInfo word = Run(squeezed.data(), m);
+                if (word.known && (m >= 3 || word.cost <= kCommonShortWord)) {
+                    info.known = true;
+                    info.name = word.name;
+                    info.abbreviation = word.abbreviation;
+                    break;
+                }
+            }
+        }
+        return info;
     }
 
 private:
     static constexpr int kPunctuationWord = 6 * kCostUnits;
+    // A word at least this common (about one in 22,000) may be drawn out.
+    static constexpr int kCommonShortWord = 10 * kCostUnits;
     static constexpr signed char kApostrophe = 26;
+
+    // Copies `s[0..n)` to `out` with every run of three or more of one
+    // symbol cut to `keep`; returns the length.
+    static std::size_t Squeeze(const unsigned char* s, std::size_t n, std::size_t keep, unsigned char* out) {
+        std::size_t m = 0;
+        for (std::size_t i = 0; i < n;) {
+            std::size_t j = i;
+            while (j < n && s[j] == s[i]) ++j;
+            const std::size_t copies = j - i >= 3 ? keep : j - i;
+            for (std::size_t k = 0; k < copies; ++k) out[m++] = s[i];
+            i = j;
+        }
+        return m;
+    }
 
     // An apostrophe, which belongs to an English word between its letters.
     bool IsApostrophe(char32_t c) const { return lang_ == Language::English && (c == '\'' || c == U'\u2019'); }

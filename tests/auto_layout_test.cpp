@@ -111,6 +111,9 @@ const Case kCases[] = {
     // Chat words and word forms the dictionary knows, against strings it does not.
     {"chat word beside an english one", "ok cgc", "ok спс"},
     {"chat word alone", "g;kcn", "пжлст"},
+    {"a letter drawn out", "ehfff", "урааа"},
+    {"a short word drawn out", "lfff", "дааа"},
+    {"an english word drawn out", "ыщщщ пщщв", "sooo good"},
     {"the key of ю at a known form's end", "я в метро, gthtpdjy.", "я в метро, перезвоню"},
     {"acronym kept before a garbled comma", "мы идем в KFC? ns c yfvb&", "мы идем в KFC, ты с нами?"},
     {"a verb form whose stem changes", "z yfgbie tve pfdnhf", "я напишу ему завтра"},

@@ -58,6 +58,16 @@ const Known kWords[] = {
     {Language::English, U"kpi", true, false, true},
     {Language::Russian, U"МФЦ", true, false, true},
     {Language::Russian, U"сбер", true, true, false},
+    // A letter drawn out in chat: the word is known, and a name stays one;
+    // a rare two-letter word is not ("lf" is in the English text).
+    {Language::Russian, U"урааа", true, false, false},
+    {Language::Russian, U"дааа", true, false, false},
+    {Language::Russian, U"нееет", true, false, false},
+    {Language::Russian, U"ооочень", true, false, false},
+    {Language::English, U"sooo", true, false, false},
+    {Language::English, U"coool", true, false, false},
+    {Language::English, U"lfff", false, false, false},
+    {Language::English, U"Londooon", true, true, false},
     // Garbled words are no words; nor are strings with other characters,
     // the other alphabet, or nothing.
     {Language::Russian, U"пшерги", false, false, false},
