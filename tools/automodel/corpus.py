@@ -186,11 +186,9 @@ def hunspell_forms(lang):
     return out.decode("utf-8", errors="replace").split()
 
 
-def expand_suffixes(dic, aff):
-    """The forms of a dictionary whose affix file has suffixes only, with no
-    continuation classes (ru_RU's). unmunch misreads a condition longer than
-    what its suffix strips: "SFX Y сать шу [^о]сать" gives "писаю", not
-    "пишу", and so it loses most forms of verbs whose stem changes."""
+def suffix_rules(aff):
+    """The suffix rules of an affix file with suffixes only and no
+    continuation classes (ru_RU's): flag -> [(strip, add, condition)]."""
     rules = {}
     with open(aff, encoding="utf-8") as f:
         for line in f:
@@ -201,16 +199,57 @@ def expand_suffixes(dic, aff):
                 continue
             strip, add, cond = ("" if p[2] == "0" else p[2]), ("" if p[3] == "0" else p[3]), p[4]
             rules.setdefault(p[1], []).append((strip, add, None if cond == "." else re.compile("(?:%s)$" % cond)))
-    forms = []
+    return rules
+
+
+def dictionary_entries(dic):
+    """The entries of a hunspell dictionary, in order: (word, flags)."""
     with open(dic, encoding="utf-8") as f:
         next(f)  # the number of entries
         for line in f:
             word, _, flags = line.strip().partition("/")
-            if not word:
-                continue
-            forms.append(word)
-            for flag in flags:
-                for strip, add, cond in rules.get(flag, ()):
-                    if word.endswith(strip) and (cond is None or cond.search(word)):
-                        forms.append(word[:len(word) - len(strip)] + add)
+            if word:
+                yield word, flags
+
+
+def inflect(word, flags, rules):
+    """The word and the forms its flags make of it."""
+    forms = [word]
+    for flag in flags:
+        for strip, add, cond in rules.get(flag, ()):
+            if word.endswith(strip) and (cond is None or cond.search(word)):
+                forms.append(word[:len(word) - len(strip)] + add)
     return forms
+
+
+def expand_suffixes(dic, aff):
+    """The forms of a dictionary whose affix file has suffixes only, with no
+    continuation classes (ru_RU's). unmunch misreads a condition longer than
+    what its suffix strips: "SFX Y сать шу [^о]сать" gives "писаю", not
+    "пишу", and so it loses most forms of verbs whose stem changes."""
+    rules = suffix_rules(aff)
+    forms = []
+    for word, flags in dictionary_entries(dic):
+        forms.extend(inflect(word, flags, rules))
+    return forms
+
+
+def inflect_like(pairs):
+    """Russian words no dictionary holds, each inflected as ru_RU inflects a
+    word it does: (word, model) -> the word's forms. The model must be an
+    entry of the dictionary, and end as the word does where its rules look,
+    or its rules make nothing of the word; None as the model gives the word
+    alone. Raises KeyError naming a model the dictionary lacks."""
+    dic, aff = os.path.join(HUNSPELL, "ru_RU.dic"), os.path.join(HUNSPELL, "ru_RU.aff")
+    rules = suffix_rules(aff)
+    wanted = {m for _, m in pairs if m}
+    flags = {}
+    for word, f in dictionary_entries(dic):
+        if word in wanted:
+            flags[word] = flags.get(word, "") + f
+    out = {}
+    for word, model in pairs:
+        if model and model not in flags:
+            raise KeyError(model)
+        out[(word, model)] = inflect(word, flags[model], rules) if model else [word]
+    return out

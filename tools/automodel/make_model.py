@@ -36,6 +36,7 @@ measure what it buys (eval/score.py on a tuning set).
 """
 import argparse
 import collections
+import functools
 import math
 import os
 import re
@@ -43,7 +44,9 @@ import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "python"))
 import corpus  # noqa: E402
+import keytable  # noqa: E402
 import dawg  # noqa: E402
 import licences  # noqa: E402
 
@@ -114,6 +117,7 @@ def count(lang):
     return words, lead, trail, tokens
 
 
+@functools.lru_cache(maxsize=None)
 def vocabulary(lang):
     """Word -> flags, from the dictionary's forms: NAME when the dictionary
     has it only capitalised, ABBREVIATION only in capitals."""
@@ -160,6 +164,33 @@ def chat_words(lang):
                 if RUN[lang].fullmatch(w):
                     out[w] = max(out.get(w, 0), share)
     return out
+
+
+def colloquial_pairs():
+    """The entries of colloquial.txt: (word, the dictionary word it inflects
+    like, or None)."""
+    pairs = []
+    for line in hand_written("colloquial.txt"):
+        if line[0] != "ru":
+            raise ValueError("colloquial.txt: only Russian lines ('ru ...') are read: %s" % " ".join(line))
+        for entry in line[1:]:
+            word, _, model = entry.partition("=")
+            if not RUN["ru"].fullmatch(word) or (model and not RUN["ru"].fullmatch(model)):
+                raise ValueError("colloquial.txt: not a lowercase Russian word: %s" % entry)
+            pairs.append((word, model or None))
+    return pairs
+
+
+def colloquial_words():
+    """The Russian colloquial and slang words of colloquial.txt with all
+    their forms, less the forms that read as an English word on the other
+    layout (such a form typed on US keys is as likely the English word)."""
+    english = vocabulary("en")
+    words, dropped = set(), set()
+    for forms in corpus.inflect_like(colloquial_pairs()).values():
+        for form in forms:
+            (dropped if keytable.to_latin(form) in english else words).add(form)
+    return words, dropped
 
 
 def named_words(lang):
@@ -258,12 +289,15 @@ def build(lang, without):
         return tuple(index[c] for c in w)
 
     words, lead, trail, tokens = count(lang)
-    vocab = {} if "vocabulary" in without else vocabulary(lang)
+    vocab = {} if "vocabulary" in without else dict(vocabulary(lang))
     chat = {} if "chat" in without else chat_words(lang)
     named = {} if "names" in without else named_words(lang)
+    colloquial = set() if lang != "ru" or "colloquial" in without else colloquial_words()[0]
     if "vocabulary" not in without:
         for w, flags in named.items():
             vocab.setdefault(w, flags)
+        for w in colloquial:
+            vocab.setdefault(w, 0)
     for w in chat:  # written in lower case in chats, whatever the dictionary says ("ok", not only "OK")
         if w in vocab:
             vocab[w] = 0
@@ -404,8 +438,21 @@ def emit(models, sources):
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--out", default=os.path.join(HERE, "..", "..", "layout", "model"))
-    ap.add_argument("--without", action="append", default=[], choices=["vocabulary", "frequencies", "chat", "names"])
+    ap.add_argument("--without", action="append", default=[], choices=["vocabulary", "frequencies", "chat", "names", "colloquial"])
+    ap.add_argument("--forms", nargs="+", metavar="WORD=MODEL",
+                    help="print the forms colloquial.txt would give these entries, and exit")
     args = ap.parse_args()
+    if args.forms:
+        english = vocabulary("en")
+        pairs = [(w, m or None) for w, _, m in (e.partition("=") for e in args.forms)]
+        try:
+            for (word, model), forms in corpus.inflect_like(pairs).items():
+                clash = sorted(f for f in set(forms) if keytable.to_latin(f) in english)
+                print("%s: %s%s" % (word, " ".join(sorted(set(forms))),
+                                    "  (dropped, English on US keys: %s)" % " ".join(clash) if clash else ""))
+        except KeyError as e:
+            sys.exit("make_model.py: the dictionary has no entry %s" % e)
+        return
     # What is read from each package; every one must pass the licence check
     # before anything is read.
     sources = {
