@@ -186,6 +186,9 @@ constexpr int kKnownNameBonus = 4 * kCostUnits;
 // choice: a word alone inside a line of the other language pays two
 // switches of layout and two of language, about 24 nats.
 constexpr int kKnownWordReach = 30 * kCostUnits;
+// How much better than as typed the letters of a word neither dictionary
+// knows must read converted before that counts as a word's evidence.
+constexpr int kShapeEvidence = 8 * kCostUnits;
 // An emoticon costs about as much as a frequent word.
 constexpr int kEmoticonCost = 2 * kCostUnits;
 // What a number with a Russian unit after it is worth against the same
@@ -491,6 +494,15 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
         else if (acronym && !typedWord.known) converted -= kKnownOtherBonus;
         if (capitals == 1 && IsUpper(c[first]) && otherWord.name && !typedWord.known) converted -= kKnownNameBonus;
     }
+    // A string that neither dictionary holds, but whose letters read far
+    // better converted, is a word typed on the wrong layout: a brand or a
+    // word no list has ("смонтируй в сфзсге" is capcut, "we brought back
+    // xehx[tkf" is чурчхела). On the tuning parts no correctly typed word of
+    // four letters or more reads better converted by more than 7 nats, and
+    // most garbled ones do by more than 20.
+    const int shape = typedCost - converted - kShapeEvidence;
+    if (close && shape > 0 && !typedWord.known && !otherWord.known && otherLetters && otherLast - otherFirst >= 3)
+        converted -= std::min(2 * shape, kKnownWordBonus + kKnownOtherBonus / 2);
     converted += costs.convertBias;
     // A lone letter says little about its language; it needs its neighbours'
     // plain support ("b" for и in a garbled line, not "р" in an English one).

@@ -122,6 +122,7 @@ const Case kCases[] = {
     {"service from the list of names", "залей на пшедфи", "залей на gitlab"},
     {"garbled acronym", "нужен МЗТ для работы", "нужен VPN для работы"},
     {"known acronym alone stays", "ИП", "ИП"},
+    {"a brand no list has, by its letters", "смонтируй ролик в сфзсге", "смонтируй ролик в capcut"},
     {"russian name with a possessive", "this is Jktu's laptop", "this is Олег's laptop"},
     {"sign ending the line after a name", "did you call Jktu?", "did you call Олег?"},
     {"a name before a comma", "we went to Rfpfym, it was fun", "we went to Казань, it was fun"},
