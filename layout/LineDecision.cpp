@@ -91,10 +91,12 @@ void LineDecision::Decide(const std::vector<const WordReadings*>& chain, std::si
     // a stretch ("where's Gfif?" is "where's Паша?"). At the end of a
     // stretch the line starts with, the punctuation belongs to it.
     bool afterKept = hasPrev_ && prevAfterKept_;  // the stretch so far began after a kept word
+    Language keptLanguage = prevKeptLanguage_;      // the language of that word
     for (std::size_t i = 0; i < count; ++i) {
         WordChoice& c = choices[i];
         if (!c.changed) {
             afterKept = false;
+            if (chain[i]->lettered) keptLanguage = chain[i]->typedLanguage;
             continue;
         }
         const bool prevKept = i > 0 ? !choices[i - 1].changed : hasPrev_ && !prevChanged_;
@@ -110,9 +112,17 @@ void LineDecision::Decide(const std::vector<const WordReadings*>& chain, std::si
         const bool switchedBack =
             nextKept && chain[i]->commaAfter &&
             (chain[i + 1]->startsLower || LanguageOf(BestState(i + 1)) == LanguageOf(c.state));
-        c.keepTrail = (afterKept && (nextKept || endsLine)) || switchedBack;
+        // Not so for a stretch in the language of the words around it,
+        // typed on the other layout with its punctuation ("сдача с 5000
+        // ,eltn& у меня" is "будет? у меня"), unless that is a comma, which
+        // reads as one either way ("is фе 6Ж05, i'll" is "at 6:05, i'll").
+        const WordReadings& w = *chain[i];
+        const bool typedComma = w.lettered && w.endsInComma[StateOf(false, w.typedLanguage)];
+        const bool sameLanguage = LanguageOf(c.state) == keptLanguage;
+        c.keepTrail = (afterKept && (!sameLanguage || typedComma) && (nextKept || endsLine)) || switchedBack;
     }
     prevAfterKept_ = afterKept;
+    prevKeptLanguage_ = keptLanguage;
     if (count > 0) {
         hasPrev_ = true;
         prevState_ = choices[count - 1].state;

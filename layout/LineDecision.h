@@ -75,6 +75,7 @@ private:
     int prevState_ = 0;
     bool prevChanged_ = false;
     bool prevAfterKept_ = false;  // it ends a converted stretch that began after a kept word
+    Language prevKeptLanguage_ = Language::English;  // the language of the last kept word
     std::vector<Costs> cost_;          // each word's costs in this line, per state
     std::vector<Costs> alpha_, beta_;  // best costs up to and after each word, per state
 };

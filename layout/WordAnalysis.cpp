@@ -361,6 +361,8 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     const Language typed = t.latin ? Language::English : Language::Russian;
     const Language other = OtherLanguage(typed);
     const int otherState = StateOf(true, other);
+    w.lettered = true;
+    w.typedLanguage = typed;
     std::size_t first = 0, last = n - 1;
     while (ScriptOf(c[first]) != script) ++first;
     while (ScriptOf(c[last]) != script) --last;

@@ -92,6 +92,9 @@ struct WordReadings {
     // and at most one capital: a word its letters alone can decide, unlike
     // a date ("пн-пт") or an acronym.
     bool oneRun = false;
+    // Whether it has letters, and the language of its alphabet as typed.
+    bool lettered = false;
+    Language typedLanguage = Language::English;
 };
 
 // Analyses `word` (no whitespace in it) in `encoding`.

@@ -131,6 +131,8 @@ const Case kCases[] = {
     {"comma typed after switching back", "ерфтлы ащк ерфе, see you tomorrow", "thanks for that, see you tomorrow"},
     {"comma before the sentence going on", "иец, я уже дома", "btw, я уже дома"},
     {"time before a comma typed right", "dcnhtxf lj 18^00, ecgttv", "встреча до 18:00, успеем"},
+    {"a stretch in the line's language converts its sign", "а сдача ,eltn& у меня крупные", "а сдача будет? у меня крупные"},
+    {"... but not its comma", "my train is фе 6Ж05, i'll text you", "my train is at 6:05, i'll text you"},
     // A typo in the right layout must not flip.
     {"english typos", "I realy like it", "I realy like it"},
     {"english typo alone", "hellp world", "hellp world"},
