@@ -73,6 +73,7 @@ bool IsAmount(const char32_t* o, std::size_t n) {
         ++digits;
     if (digits == 0 || !IsDigit(o[digits - 1])) return false;
     if (digits < n && o[digits] == '-') ++digits;  // "95-м"
+    while (n > digits && std::u32string_view(U".,?!)").find(o[n - 1]) != std::u32string_view::npos) --n;  // "380р?"
     std::u32string unit(o + digits, o + n);
     for (char32_t& ch : unit)
         if (ch >= 0x410 && ch <= 0x42F) ch += 0x20;

@@ -103,6 +103,7 @@ const Case kCases[] = {
     {"brand with a garbled comma", "j,yjdb Android? nfv bcghfdbkb ,fu", "обнови Android, там исправили баг"},
     {"brand and a one-letter word", "crfxfk buhe d Steam? dtcbn 60 ubujd", "скачал игру в Steam, весит 60 гигов"},
     {"garbled price after a brand typed right", "оплатил в Steam pf 799h", "оплатил в Steam за 799р"},
+    {"a price alone with its question mark", "380h&", "380р?"},
     {"acronym with a garbled comma", "gjcnfdm VPN? ,tp ytuj yt hf,jnftn", "поставь VPN, без него не работает"},
     {"russian word after a switch keeps its punctuation", "'nf; какой?", "этаж какой?"},
     {"one-letter word after a brand", "купил новый iPhone b ghbitk ljvjq", "купил новый iPhone и пришел домой"},
