@@ -194,18 +194,35 @@ def colloquial_words():
 
 
 def named_words(lang):
-    """The hand-written brands, services, programs and acronyms of the
-    language: lowercase word -> flags, from how it is spelt (names.txt)."""
+    """The hand-written brands, services, programs, acronyms and first names
+    of the language: lowercase word -> flags, from how it is spelt
+    (names.txt). A Russian entry "Римма=мама" also gives the forms that
+    ru_RU gives its model (Римму, Риммы), less those that read as an English
+    word on US keys, as colloquial.txt does."""
     out = {}
+
+    def add(w, flags):
+        out[w] = out.get(w, flags) & flags  # any lowercase spelling makes it a plain word
+
+    pairs = {}
     for line in hand_written("names.txt"):
         if line[0] != lang:
             continue
-        for w in line[1:]:
+        for entry in line[1:]:
+            w, _, model = entry.partition("=")
             low = w.lower()
             if not RUN[lang].fullmatch(low):
                 continue
             flags = 0 if w == low else ABBREVIATION if len(w) > 1 and w == w.upper() else NAME
-            out[low] = out.get(low, flags) & flags  # any lowercase spelling makes it a plain word
+            if model and lang == "ru":
+                pairs[(low, model)] = flags
+            add(low, flags)
+    if pairs:
+        english = vocabulary("en")
+        for (low, model), forms in corpus.inflect_like(list(pairs)).items():
+            for form in forms:
+                if keytable.to_latin(form) not in english:
+                    add(form, pairs[(low, model)])
     return out
 
 
