@@ -488,12 +488,13 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     // Not so for a word of several capitals, an acronym or a brand, which
     // either layout types as a string no dictionary holds ("HFT", "PDFs"),
     // nor for a short lowercase word,
-    // which a rare word or a word of old spelling often reads as.
+    // which a rare word or a word of old spelling often reads as, unless
+    // that is an abbreviation ("в зва" is pdf).
     // So is an acronym unknown as typed whose letters are a known word or
     // acronym of the other language: "нужен МЗТ" is VPN.
     if (otherEvidence && otherWord.known && !typedKnown) {
         converted -= kKnownWordBonus;
-        if (capitals <= 1 && (otherLast - otherFirst >= 3 || IsUpper(whole[otherFirst]))) converted -= kKnownOtherBonus;
+        if (capitals <= 1 && (otherLast - otherFirst >= 3 || IsUpper(whole[otherFirst]) || otherWord.abbreviation)) converted -= kKnownOtherBonus;
         else if (acronym && !typedWord.known) converted -= kKnownOtherBonus;
         if (capitals == 1 && IsUpper(c[first]) && otherWord.name && !typedWord.known) converted -= kKnownNameBonus;
     }
