@@ -555,7 +555,7 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
         const bool capitalised = t.latin && typedWord.known && capitals == 1 && IsUpper(c[first]);
         if (typedWord.name || typedWord.abbreviation || capitalised) keep = costs.keepLetters / 2;
         // Russian text is full of Latin acronyms, English text seldom holds
-        // Cyrillic ones: "купил DJI, будем" is no ВОШ.
+        // Cyrillic ones: "взял DJI на прокат" is no ВОШ.
         else if (acronym && !otherWord.abbreviation) keep = t.latin ? costs.keepLetters / 2 : costs.keepLetters * 3 / 4;
         const int kept = typedCost + keep + costs.convertBias;
         bool changes = false, letters = false;

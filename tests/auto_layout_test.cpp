@@ -105,7 +105,7 @@ const Case kCases[] = {
     {"garbled price after a brand typed right", "оплатил в Steam pf 799h", "оплатил в Steam за 799р"},
     {"a price alone with its question mark", "380h&", "380р?"},
     {"acronym with a garbled comma", "gjcnfdm VPN? ,tp ytuj yt hf,jnftn", "поставь VPN, без него не работает"},
-    {"latin acronym that reads as a russian word", "regbk DJI? ,eltv cybvfnm", "купил DJI, будем снимать"},
+    {"latin acronym that reads as a russian word", "dpzk DJI yf ghjrfn", "взял DJI на прокат"},
     {"russian word after a switch keeps its punctuation", "'nf; какой?", "этаж какой?"},
     {"one-letter word after a brand", "купил новый iPhone b ghbitk ljvjq", "купил новый iPhone и пришел домой"},
     {"preposition before a brand", "работаю в Figma", "работаю в Figma"},
