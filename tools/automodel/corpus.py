@@ -234,14 +234,14 @@ def expand_suffixes(dic, aff):
     return forms
 
 
-def inflect_like(pairs):
+def inflect_like(pairs, dic=None, aff=None):
     """Russian words no dictionary holds, each inflected as ru_RU inflects a
     word it does: (word, model) -> the word's forms. The model must be an
     entry of the dictionary, and end as the word does where its rules look,
     or its rules make nothing of the word; None as the model gives the word
     alone. Raises KeyError naming a model the dictionary lacks."""
-    dic, aff = os.path.join(HUNSPELL, "ru_RU.dic"), os.path.join(HUNSPELL, "ru_RU.aff")
-    rules = suffix_rules(aff)
+    dic = dic or os.path.join(HUNSPELL, "ru_RU.dic")
+    rules = suffix_rules(aff or os.path.join(HUNSPELL, "ru_RU.aff"))
     wanted = {m for _, m in pairs if m}
     flags = {}
     for word, f in dictionary_entries(dic):

@@ -196,13 +196,14 @@ def colloquial_words():
 def named_words(lang):
     """The hand-written brands, services, programs, acronyms and first names
     of the language: lowercase word -> flags, from how it is spelt
-    (names.txt). A Russian entry "Римма=мама" also gives the forms that
+    (names.txt), and the set of the words as written. A Russian entry "Римма=мама" also gives the forms that
     ru_RU gives its model (Римму, Риммы), less those that read as an English
     word on US keys, as colloquial.txt does."""
     out = {}
 
     def add(w, flags):
-        out[w] = out.get(w, flags) & flags  # any lowercase spelling makes it a plain word
+        for spelling in {w, w.replace("ё", "е")}:  # ё is often typed as е
+            out[spelling] = out.get(spelling, flags) & flags  # any lowercase spelling makes it a plain word
 
     pairs = {}
     for line in hand_written("names.txt"):
@@ -217,13 +218,14 @@ def named_words(lang):
             if model and lang == "ru":
                 pairs[(low, model)] = flags
             add(low, flags)
+    entries = set(out)
     if pairs:
         english = vocabulary("en")
         for (low, model), forms in corpus.inflect_like(list(pairs)).items():
             for form in forms:
                 if keytable.to_latin(form) not in english:
                     add(form, pairs[(low, model)])
-    return out
+    return out, entries
 
 
 def kneser_ney(types, width, order):
@@ -308,7 +310,7 @@ def build(lang, without):
     words, lead, trail, tokens = count(lang)
     vocab = {} if "vocabulary" in without else dict(vocabulary(lang))
     chat = {} if "chat" in without else chat_words(lang)
-    named = {} if "names" in without else named_words(lang)
+    named, named_entries = ({}, set()) if "names" in without else named_words(lang)
     colloquial = set() if lang != "ru" or "colloquial" in without else colloquial_words()[0]
     if "vocabulary" not in without:
         for w, flags in named.items():
@@ -331,7 +333,8 @@ def build(lang, without):
         listed[w] = max(listed.get(w, 0), total * share)
     # Two letters are too few to list: most such names read as a common
     # word of the other language typed on the wrong layout ("kb" is ли).
-    for w in sorted(named):
+    # The words as written only: their other forms are known, not listed.
+    for w in sorted(named_entries):
         if len(w) > 2:
             listed[w] = max(listed.get(w, 0), total * NAME_SHARE)
     unlisted = {w: k for w, k in words.items() if w not in listed}

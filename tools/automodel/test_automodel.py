@@ -105,12 +105,14 @@ SFX Z Y 1
 SFX Z   ый   о    [лн]ый
 """
 
-    def expand(self, dic, aff=AFF):
+    def expand(self, dic, aff=AFF, like=None):
         with tempfile.TemporaryDirectory() as d:
             paths = [os.path.join(d, "x.dic"), os.path.join(d, "x.aff")]
             for path, text in zip(paths, (dic, aff)):
                 with open(path, "w", encoding="utf-8") as f:
                     f.write(text)
+            if like is not None:
+                return corpus.inflect_like(like, *paths)
             return corpus.expand_suffixes(*paths)
 
     def test_a_condition_longer_than_the_strip_is_the_word_s_end(self):
@@ -120,6 +122,17 @@ SFX Z   ый   о    [лн]ый
 
     def test_a_rule_applies_only_where_its_condition_holds(self):
         self.assertEqual(sorted(self.expand("2\nкрасный/Z\nсиний/Z\nдом\n")), ["дом", "красно", "красный", "синий"])
+
+    def test_a_word_the_dictionary_lacks_takes_its_model_s_endings(self):
+        forms = self.expand("2\nчесать/Y\nкрасный/Z\n", like=[("бесать", "чесать"), ("ржачный", "красный"),
+                                                               ("рыжий", "красный"), ("ням", None)])
+        self.assertEqual(sorted(forms[("бесать", "чесать")]), ["бесать", "бесаться", "бешет", "бешу"])
+        self.assertEqual(sorted(forms[("ржачный", "красный")]), ["ржачно", "ржачный"])
+        self.assertEqual(forms[("ням", None)], ["ням"])
+        # A model whose rules do not fit the word's ending gives it nothing.
+        self.assertEqual(forms[("рыжий", "красный")], ["рыжий"])
+        with self.assertRaises(KeyError):
+            self.expand("1\nчесать/Y\n", like=[("видос", "вопрос")])
 
     def test_prefixes_are_refused(self):
         with self.assertRaises(ValueError):
