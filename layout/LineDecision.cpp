@@ -114,12 +114,14 @@ void LineDecision::Decide(const std::vector<const WordReadings*>& chain, std::si
             (chain[i + 1]->startsLower || LanguageOf(BestState(i + 1)) == LanguageOf(c.state));
         // Not so for a stretch in the language of the words around it,
         // typed on the other layout with its punctuation ("сдача с 5000
-        // ,eltn& у меня" is "будет? у меня"), unless that is a comma, which
-        // reads as one either way ("is фе 6Ж05, i'll" is "at 6:05, i'll").
+        // ,eltn& у меня" is "будет? у меня"), unless that is a comma or
+        // ends a sentence, which reads as one either way ("is фе 6Ж05,
+        // i'll" is "at 6:05, i'll", "can you ыутв ьу еру дштл?" ends in "?").
         const WordReadings& w = *chain[i];
         const bool typedComma = w.lettered && w.endsInComma[StateOf(false, w.typedLanguage)];
         const bool sameLanguage = LanguageOf(c.state) == keptLanguage;
-        c.keepTrail = (afterKept && (!sameLanguage || typedComma) && (nextKept || endsLine)) || switchedBack;
+        c.keepTrail = (afterKept && (!sameLanguage || typedComma || w.sentenceEnd) && (nextKept || endsLine)) ||
+                      switchedBack;
     }
     prevAfterKept_ = afterKept;
     prevKeptLanguage_ = keptLanguage;

@@ -136,6 +136,7 @@ const Case kCases[] = {
     {"time before a comma typed right", "dcnhtxf lj 18^00, ecgttv", "встреча до 18:00, успеем"},
     {"a stretch in the line's language converts its sign", "а сдача ,eltn& у меня крупные", "а сдача будет? у меня крупные"},
     {"... but not its comma", "my train is фе 6Ж05, i'll text you", "my train is at 6:05, i'll text you"},
+    {"... nor the sign that ends its sentence", "can you ыутв ьу еру дштл?", "can you send me the link?"},
     // A typo in the right layout must not flip.
     {"english typos", "I realy like it", "I realy like it"},
     {"english typo alone", "hellp world", "hellp world"},
