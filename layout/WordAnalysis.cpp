@@ -526,7 +526,9 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     // A number with a Russian unit ("500h" is 500р) is likelier than the
     // same with a Latin letter, a price in roubles most of all; a line of
     // English keeps it.
-    if (t.latin && IsAmount(whole.data(), n) && !IsLatinMultiplier(c, n))
+    // A comma typed after it on US keys is a comma: "1490h," is 1490р,.
+    const std::size_t amount = t.latin && n > 2 && c[n - 1] == ',' ? n - 1 : n;
+    if (t.latin && IsAmount(whole.data(), amount) && !IsLatinMultiplier(c, amount))
         converted = std::min(converted, typedCost - kAmountEvidence + costs.convertBias);
     SetState(w, otherState, converted, true, convertBegin, convertEnd);
     w.lettersEnd = static_cast<std::uint16_t>(at[lettersEnd]);

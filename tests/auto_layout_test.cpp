@@ -104,6 +104,7 @@ const Case kCases[] = {
     {"brand and a one-letter word", "crfxfk buhe d Steam? dtcbn 60 ubujd", "скачал игру в Steam, весит 60 гигов"},
     {"garbled price after a brand typed right", "оплатил в Steam pf 799h", "оплатил в Steam за 799р"},
     {"a price alone with its question mark", "380h&", "380р?"},
+    {"a price before a comma typed right", "pf 1490h, дешевле новый", "за 1490р, дешевле новый"},
     {"acronym with a garbled comma", "gjcnfdm VPN? ,tp ytuj yt hf,jnftn", "поставь VPN, без него не работает"},
     {"latin acronym that reads as a russian word", "dpzk DJI yf ghjrfn", "взял DJI на прокат"},
     {"russian word after a switch keeps its punctuation", "'nf; какой?", "этаж какой?"},
