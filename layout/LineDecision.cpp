@@ -102,7 +102,8 @@ void LineDecision::Decide(const std::vector<const WordReadings*>& chain, std::si
         const bool prevKept = i > 0 ? !choices[i - 1].changed : hasPrev_ && !prevChanged_;
         afterKept = afterKept || prevKept;
         if (c.state >= 4) continue;  // kept letters convert only what follows them
-        const bool nextKept = i + 1 < n && !chain[i + 1]->changes[BestState(i + 1)];
+        const bool nextKept = i + 1 < count ? !choices[i + 1].changed
+                              : i + 1 < n && !chain[i + 1]->changes[BestState(i + 1)];
         const bool endsLine = lineEnds && i + 1 == n && chain[i]->sentenceEnd;
         // So was a comma before words typed right that go on the sentence
         // (a small letter), or that are in the converted word's language, so

@@ -131,6 +131,8 @@ const Case kCases[] = {
     {"sign ending the line after a name", "did you call Jktu?", "did you call Олег?"},
     {"a name before a comma", "we went to Rfpfym, it was fun", "we went to Казань, it was fun"},
     {"comma after a stretch between correct words", "на экране зкуыы утеук, и все", "на экране press enter, и все"},
+    {"... before a word kept with little evidence", "вылезло окно гзвфеу куйгшкув, ставить?",
+     "вылезло окно update required, ставить?"},
     {"comma typed right after a word on us keys", "ckeifq, i will call you later", "слушай, i will call you later"},
     {"comma typed after switching back", "ерфтлы ащк ерфе, see you tomorrow", "thanks for that, see you tomorrow"},
     {"comma before the sentence going on", "иец, я уже дома", "btw, я уже дома"},
