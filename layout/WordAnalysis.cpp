@@ -253,6 +253,20 @@ void SetState(WordReadings& w, int state, int cost, bool changes, std::size_t be
     w.end[state] = static_cast<std::uint16_t>(end);
 }
 
+// Whether the token is an hour, a caret and two digits of minutes, with
+// any signs after them ("19^30", "7^45&").
+bool IsCaretTime(const char32_t* c, std::size_t n) {
+    std::size_t i = 0;
+    int hour = 0;
+    while (i < n && i < 2 && IsDigit(c[i])) hour = hour * 10 + static_cast<int>(c[i++] - '0');
+    if (i == 0 || i >= n || c[i] != '^' || hour > 23) return false;
+    if (i + 2 >= n) return false;
+    if (!IsDigit(c[i + 1]) || !IsDigit(c[i + 2]) || c[i + 1] > '5') return false;
+    for (std::size_t j = i + 3; j < n; ++j)
+        if (IsDigit(c[j])) return false;
+    return true;
+}
+
 // A token without letters: each reading is weighed by the signs it holds
 // (the model knows how often each follows a word), and it converts in the
 // direction of its line when that changes it.
@@ -278,6 +292,10 @@ void AnalyseSigns(const Chars& t, std::size_t size, const WordCosts& costs, Word
             oddFirst = std::min(oddFirst, i);
             oddLast = i;
         }
+    // A caret between an hour and two digits of minutes is likelier a time
+    // typed on US keys than a power: enough for a time alone ("22^30" is
+    // 22:30), not to turn a formula ("x = 2^10").
+    const bool caretTime = IsCaretTime(t.c.data(), t.n);
     for (Language lang : {Language::English, Language::Russian}) {
         int typed = ReadingCost(lang, t.c.data(), same.data(), t.n, costs.separator);
         if (typedEmoticon) typed = std::min(typed, kEmoticonCost);
@@ -325,6 +343,7 @@ void AnalyseSigns(const Chars& t, std::size_t size, const WordCosts& costs, Word
         // comma typed as a question mark.
         if (!typedEmoticon && IsEmoticon(r.data(), t.n)) converted = std::min(converted, kEmoticonCost);
         if (oddNumber) converted -= costs.codeShape;
+        if (caretTime && lang == Language::Russian) converted -= kSignEvidence;
         SetState(w, state, converted + costs.convertBias, true, 0, end);
         w.hasOther = true;
     }

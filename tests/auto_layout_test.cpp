@@ -77,6 +77,10 @@ const Case kCases[] = {
     // Tokens without letters follow their line: times, prices, decimals, №,
     // emoticons; in a correct line they stay.
     {"time in a garbled line", "dcnhtxf d 19^00", "встреча в 19:00"},
+    {"a time alone", "22^30", "22:30"},
+    {"a time alone with its question mark", "7^45&", "7:45?"},
+    {"a power in a formula stays", "x = 2^10", "x = 2^10"},
+    {"a caret before one digit stays", "4^0", "4^0"},
     {"time in a correct line", "встреча в 19:00", "встреча в 19:00"},
     {"comma after a number", "cnjbn 20? yt 30", "стоит 20, не 30"},
     {"decimal point", "ntvgthfnehf 37/8? yt ghble", "температура 37.8, не приду"},
