@@ -16,9 +16,10 @@ can take (licences.py), or the generator stops naming it.
 
 Each language gets
   * its vocabulary: every form of the hunspell dictionary (expanded by
-    unmunch), the words of the training text seen at least twice and the
-    chat words of chatwords.txt and the brands, services and acronyms of
-    names.txt, in a minimal acyclic automaton (dawg.py)
+    unmunch or corpus.expand_suffixes), the words of the training text seen
+    at least twice, the chat words of chatwords.txt, the brands, services,
+    acronyms and first names of names.txt and the Russian colloquial words
+    of colloquial.txt, in a minimal acyclic automaton (dawg.py)
     whose output for a word is its cost class and whether the dictionary
     spells it only with a capital (a name) or only in capitals (an
     abbreviation);
@@ -31,8 +32,9 @@ Each language gets
   * the cost of each punctuation character before and after the letters of a
     word, and of a word with none.
 
---without vocabulary|frequencies|chat|names makes the model without that part, to
-measure what it buys (eval/score.py on a tuning set).
+--without vocabulary|frequencies|chat|names|colloquial makes the model without
+that part, to measure what it buys (eval/score.py on a tuning set). --forms
+WORD=MODEL ... prints the forms an entry of colloquial.txt would get.
 """
 import argparse
 import collections
