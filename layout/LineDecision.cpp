@@ -84,6 +84,22 @@ void LineDecision::Decide(const std::vector<const WordReadings*>& chain, std::si
         c.changed = keepBest - changeBest > costs_.margin;
         c.state = c.changed ? changeState : keepState;
     }
+    // A word no dictionary knows either way is not converted alone beside
+    // words typed right on the line's shape only: its own letters must read
+    // better converted ("dbt модели" stays, "вие" is no likelier).
+    for (std::size_t i = 0; i < count; ++i) {
+        WordChoice& c = choices[i];
+        if (!c.changed || chain[i]->unknownEvidence >= kUnknownAloneEvidence) continue;
+        const bool hasPrevWord = i > 0 || hasPrev_;
+        const bool prevChanged = i > 0 ? choices[i - 1].changed : hasPrev_ && prevChanged_;
+        const bool hasNext = i + 1 < n;
+        const bool nextChanged = i + 1 < count ? choices[i + 1].changed
+                                               : hasNext && chain[i + 1]->changes[BestState(i + 1)];
+        if (!prevChanged && !nextChanged && (hasPrevWord || hasNext)) {
+            c.changed = false;
+            c.state = StateOf(false, chain[i]->typedLanguage);
+        }
+    }
     // A stretch of converted words between words typed right was typed in
     // the line's layout, and so was the punctuation after it: "скачай
     // еудупкфь, там" is "скачай telegram, там", "i'm at еру пнь, call you"

@@ -67,6 +67,10 @@ private:
 
     int Step(int from, int to) const { return step_[from][to]; }
     static constexpr int kLineEndComma = 3 * kCostUnits;
+    // What a word no dictionary knows must gain by its own letters to be
+    // converted alone beside words typed right (chosen on the tuning parts:
+    // more starts to keep garbled brands).
+    static constexpr int kUnknownAloneEvidence = 2 * kCostUnits;
     int BestState(std::size_t i) const;  // on the best path through the last Decide
 
     LineCosts costs_;

@@ -550,6 +550,7 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     if (t.latin && IsAmount(whole.data(), amount) && !IsLatinMultiplier(c, amount))
         converted = std::min(converted, typedCost - kAmountEvidence + costs.convertBias);
     SetState(w, otherState, converted, true, convertBegin, convertEnd);
+    if (close && !typedWord.known && !otherWord.known) w.unknownEvidence = typedCost - converted;
     w.lettersEnd = static_cast<std::uint16_t>(at[lettersEnd]);
     w.commaAfter = lettersEnd + 1 == n && c[n - 1] == ',';
     w.startsLower = IsLower(c[first]);

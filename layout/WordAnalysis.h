@@ -92,6 +92,10 @@ struct WordReadings {
     // and at most one capital: a word its letters alone can decide, unlike
     // a date ("пн-пт") or an acronym.
     bool oneRun = false;
+    // For a word neither dictionary knows in either reading: how much
+    // cheaper its own converted reading is than as typed, in cost units;
+    // kImpossible for any other word.
+    int unknownEvidence = 1 << 24;
     // Whether it has letters, and the language of its alphabet as typed.
     bool lettered = false;
     Language typedLanguage = Language::English;

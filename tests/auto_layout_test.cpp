@@ -144,6 +144,8 @@ const Case kCases[] = {
     {"a stretch in the line's language converts its sign", "а сдача ,eltn& у меня крупные", "а сдача будет? у меня крупные"},
     {"... but not its comma", "my train is фе 6Ж05, i'll text you", "my train is at 6:05, i'll text you"},
     {"... nor the sign that ends its sentence", "can you ыутв ьу еру дштл?", "can you send me the link?"},
+    // A word no dictionary knows, typed right before words typed right.
+    {"unknown tool name at the start", "dbt модели пересобрал", "dbt модели пересобрал"},
     // A typo in the right layout must not flip.
     {"english typos", "I realy like it", "I realy like it"},
     {"english typo alone", "hellp world", "hellp world"},
