@@ -60,7 +60,7 @@ public:
                 }
                 run[len++] = static_cast<unsigned char>(sym);
             }
-            cost += Run(run.data(), len).cost;
+            cost += Word(run.data(), len).cost;
             bool differs = false;
             for (; i <= last && Symbol(cps[i]) < 0; ++i) differs = differs || !same[i];
             if (differs) cost += separatorCost;
@@ -78,33 +78,38 @@ public:
             if (s < 0) return {};
             run[i] = static_cast<unsigned char>(s);
         }
-        WordInfo info = Run(run.data(), n);
-        if (!info.known) {
-            // A letter drawn out in chat ("урааа", "sooo", "нееет") is the
-            // word with that letter once or twice; what it costs as typed
-            // stays what its letters cost. A word of two letters counts only
-            // when common: "lfff" (дааа) is not "lf".
-            for (std::size_t keep : {1u, 2u}) {
-                std::array<unsigned char, kAutoMaxWordBytes> squeezed;
-                const std::size_t m = Squeeze(run.data(), n, keep, squeezed.data());
-                if (m == n) break;  // no letter three times in a row
-                const WordInfo word = Run(squeezed.data(), m);
-                if (word.known && (m >= 3 || word.cost <= kCommonShortWord)) {
-                    info.known = true;
-                    info.name = word.name;
-                    info.abbreviation = word.abbreviation;
-                    break;
-                }
-            }
-        }
-        return info;
+        return Word(run.data(), n);
     }
 
 private:
     static constexpr int kPunctuationWord = 6 * kCostUnits;
-    // A word at least this common (about one in 22,000) may be drawn out.
+    // A word at least this common (about one in 22,000) may be drawn out,
+    // and drawing it out costs this much.
     static constexpr int kCommonShortWord = 10 * kCostUnits;
+    static constexpr int kDrawnOut = 3 * kCostUnits;
     static constexpr signed char kApostrophe = 26;
+
+    // A run of letters as a word of the language. A letter drawn out in
+    // chat ("урааа", "sooo", "нееет") is the word with that letter once or
+    // twice, a little dearer than the word. A word of two letters counts
+    // only when common ("lfff" is дааа, not "lf"), one of one letter never
+    // ("zzz" is no "яяя").
+    WordInfo Word(const unsigned char* run, std::size_t n) const {
+        WordInfo info = Run(run, n);
+        if (info.known) return info;
+        for (std::size_t keep : {1u, 2u}) {
+            std::array<unsigned char, kAutoMaxWordBytes> squeezed;
+            const std::size_t m = Squeeze(run, n, keep, squeezed.data());
+            if (m == n) break;  // no letter three times in a row
+            const WordInfo word = Run(squeezed.data(), m);
+            if (word.known && m >= 2 && (m >= 3 || word.cost <= kCommonShortWord)) {
+                info = word;
+                info.cost += kDrawnOut;
+                break;
+            }
+        }
+        return info;
+    }
 
     // Copies `s[0..n)` to `out` with every run of three or more of one
     // symbol cut to `keep`; returns the length.
