@@ -514,7 +514,10 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     if (otherEvidence && otherWord.known && !typedKnown) {
         converted -= kKnownWordBonus;
         if (capitals <= 1 && (otherLast - otherFirst >= 3 || IsUpper(whole[otherFirst]) || otherWord.abbreviation)) converted -= kKnownOtherBonus;
-        else if (acronym && !typedWord.known) converted -= kKnownOtherBonus;
+        // Half as much for a Russian acronym typed on US keys: Latin
+        // capitals no dictionary holds are as often an English acronym of
+        // their own ("start AVC thread" is no ФМС).
+        else if (acronym && !typedWord.known) converted -= t.latin ? kKnownOtherBonus / 2 : kKnownOtherBonus;
         if (capitals == 1 && IsUpper(c[first]) && otherWord.name && !typedWord.known) converted -= kKnownNameBonus;
     }
     // A string that neither dictionary holds, but whose letters read far
@@ -547,8 +550,13 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     // English keeps it.
     // A comma typed after it on US keys is a comma: "1490h," is 1490р,.
     const std::size_t amount = t.latin && n > 2 && c[n - 1] == ',' ? n - 1 : n;
-    if (t.latin && IsAmount(whole.data(), amount) && !IsLatinMultiplier(c, amount))
+    if (t.latin && IsAmount(whole.data(), amount) && !IsLatinMultiplier(c, amount)) {
         converted = std::min(converted, typedCost - kAmountEvidence + costs.convertBias);
+        if (amount < n) {  // the comma stays one, whatever else "рб" could be
+            convertBegin = 0;
+            convertEnd = at[amount];
+        }
+    }
     SetState(w, otherState, converted, true, convertBegin, convertEnd);
     if (close && !typedWord.known && !otherWord.known) w.unknownEvidence = typedCost - converted;
     w.lettersEnd = static_cast<std::uint16_t>(at[lettersEnd]);
