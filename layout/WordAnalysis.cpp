@@ -511,13 +511,13 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     // that is an abbreviation ("в зва" is pdf).
     // So is an acronym unknown as typed whose letters are a known word or
     // acronym of the other language: "нужен МЗТ" is VPN.
-    if (otherEvidence && otherWord.known && !typedKnown) {
+    // Not so for Latin capitals: those no dictionary holds are as often an
+    // English acronym of their own as a Russian one typed on US keys ("the
+    // XDR format" is no ЧВК); the line decides.
+    if (otherEvidence && otherWord.known && !typedKnown && !(t.latin && acronym)) {
         converted -= kKnownWordBonus;
         if (capitals <= 1 && (otherLast - otherFirst >= 3 || IsUpper(whole[otherFirst]) || otherWord.abbreviation)) converted -= kKnownOtherBonus;
-        // Half as much for a Russian acronym typed on US keys: Latin
-        // capitals no dictionary holds are as often an English acronym of
-        // their own ("start AVC thread" is no ФМС).
-        else if (acronym && !typedWord.known) converted -= t.latin ? kKnownOtherBonus / 2 : kKnownOtherBonus;
+        else if (acronym && !typedWord.known) converted -= kKnownOtherBonus;
         if (capitals == 1 && IsUpper(c[first]) && otherWord.name && !typedWord.known) converted -= kKnownNameBonus;
     }
     // A string that neither dictionary holds, but whose letters read far

@@ -148,8 +148,9 @@ const Case kCases[] = {
     {"... nor the sign that ends its sentence", "can you ыутв ьу еру дштл?", "can you send me the link?"},
     // A word no dictionary knows, typed right before words typed right.
     {"unknown tool name at the start", "dbt модели пересобрал", "dbt модели пересобрал"},
-    {"latin acronym in english that reads as a russian one", "Failed to start AVC thread",
-     "Failed to start AVC thread"},
+    {"latin acronym in english that reads as a russian one", "the XDR format is portable",
+     "the XDR format is portable"},
+    {"... and a russian acronym typed on us keys", "GNC e vtyz", "ПТС у меня"},
     // A typo in the right layout must not flip.
     {"english typos", "I realy like it", "I realy like it"},
     {"english typo alone", "hellp world", "hellp world"},
