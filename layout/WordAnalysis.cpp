@@ -259,8 +259,7 @@ bool IsCaretTime(const char32_t* c, std::size_t n) {
     std::size_t i = 0;
     int hour = 0;
     while (i < n && i < 2 && IsDigit(c[i])) hour = hour * 10 + static_cast<int>(c[i++] - '0');
-    if (i == 0 || i >= n || c[i] != '^' || hour > 23) return false;
-    if (i + 2 >= n) return false;
+    if (i == 0 || i + 2 >= n || c[i] != '^' || hour > 23) return false;
     if (!IsDigit(c[i + 1]) || !IsDigit(c[i + 2]) || c[i + 1] > '5') return false;
     for (std::size_t j = i + 3; j < n; ++j)
         if (IsDigit(c[j])) return false;

@@ -95,7 +95,7 @@ struct WordReadings {
     // For a word neither dictionary knows in either reading: how much
     // cheaper its own converted reading is than as typed, in cost units;
     // kImpossible for any other word.
-    int unknownEvidence = 1 << 24;
+    int unknownEvidence = kImpossible;
     // Whether it has letters, and the language of its alphabet as typed.
     bool lettered = false;
     Language typedLanguage = Language::English;
