@@ -253,15 +253,15 @@ void SetState(WordReadings& w, int state, int cost, bool changes, std::size_t be
     w.end[state] = static_cast<std::uint16_t>(end);
 }
 
-// Whether the token is an hour, a caret and two digits of minutes, with
-// any signs after them ("19^30", "7^45&").
-bool IsCaretTime(const char32_t* c, std::size_t n) {
+// Whether the token is one or two digits, a caret and one or two digits,
+// with any signs after them: a time or a score ("19^30", "4^0", "7^45&").
+bool IsCaretPair(const char32_t* c, std::size_t n) {
     std::size_t i = 0;
-    int hour = 0;
-    while (i < n && i < 2 && IsDigit(c[i])) hour = hour * 10 + static_cast<int>(c[i++] - '0');
-    if (i == 0 || i + 2 >= n || c[i] != '^' || hour > 23) return false;
-    if (!IsDigit(c[i + 1]) || !IsDigit(c[i + 2]) || c[i + 1] > '5') return false;
-    for (std::size_t j = i + 3; j < n; ++j)
+    while (i < n && i < 2 && IsDigit(c[i])) ++i;
+    if (i == 0 || i + 1 >= n || c[i] != '^' || !IsDigit(c[i + 1])) return false;
+    std::size_t j = i + 2;
+    if (j < n && IsDigit(c[j])) ++j;
+    for (; j < n; ++j)
         if (IsDigit(c[j])) return false;
     return true;
 }
@@ -291,10 +291,10 @@ void AnalyseSigns(const Chars& t, std::size_t size, const WordCosts& costs, Word
             oddFirst = std::min(oddFirst, i);
             oddLast = i;
         }
-    // A caret between an hour and two digits of minutes is likelier a time
-    // typed on US keys than a power: enough for a time alone ("22^30" is
-    // 22:30), not to turn a formula ("x = 2^10").
-    const bool caretTime = IsCaretTime(t.c.data(), t.n);
+    // A caret between two short numbers is likelier a time or a score typed
+    // on US keys than a power: enough for one alone ("22^30" is 22:30, "4^0"
+    // is 4:0), not to turn a formula ("x = 2^10").
+    const bool caretTime = IsCaretPair(t.c.data(), t.n);
     for (Language lang : {Language::English, Language::Russian}) {
         int typed = ReadingCost(lang, t.c.data(), same.data(), t.n, costs.separator);
         if (typedEmoticon) typed = std::min(typed, kEmoticonCost);
