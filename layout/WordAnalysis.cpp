@@ -490,7 +490,10 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     // A name or an abbreviation typed all in lowercase ("ehf") still beats
     // a string no dictionary holds ("github" in Russian text), but not a
     // known word as converted ("ура").
-    const bool typedKnown = typedWord.known && !(capitals == 0 && (typedWord.name || typedWord.abbreviation));
+    // Nor does a word whose other reading starts at a sign typed before it
+    // as a letter: "<the!" is "Беру!", not "the" after a bracket.
+    const bool typedKnown = typedWord.known && !(capitals == 0 && (typedWord.name || typedWord.abbreviation)) &&
+                            !(otherLetters && otherFirst < first);
     // An acronym typed in capitals that its language knows as one ("ИП",
     // "PDF") is kept unless its line says otherwise, even when its letters
     // read as a commoner word of the other language.

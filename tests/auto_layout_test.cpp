@@ -123,6 +123,8 @@ const Case kCases[] = {
     {"a short word drawn out", "lfff", "дааа"},
     {"an english word drawn out", "ыщщщ пщщв", "sooo good"},
     {"a word drawn out typed right stays", "суууупер", "суууупер"},
+    {"a capital typed as a sign before a word", "<the!", "Беру!"},
+    {"... but a tag stays", "see <the> tag", "see <the> tag"},
     {"a letter alone drawn out is no word", "zzz спать пора", "zzz спать пора"},
     {"the key of ю at a known form's end", "я в метро, gthtpdjy.", "я в метро, перезвоню"},
     {"acronym kept before a garbled comma", "мы идем в KFC? ns c yfvb&", "мы идем в KFC, ты с нами?"},
