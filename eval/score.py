@@ -62,11 +62,9 @@ TARGETS = {
 }
 # Where a target is not reached yet, the figure the test suite holds the
 # held-out part to meanwhile, so that a regression still fails: what the
-# committed model and decision reach, rounded down.
-FLOORS = {
-    "short": 96.0,
-    "clean": 0.35,
-}
+# committed model and decision reach, rounded down. Every target is reached
+# now.
+FLOORS = {}
 # The development set in its historical order; other sets sorted by name.
 ORDER = ["ru-garbled", "en-garbled", "ru-clean", "en-clean", "mixed"]
 
