@@ -187,6 +187,9 @@ constexpr int kKnownNameBonus = 4 * kCostUnits;
 // choice: a word alone inside a line of the other language pays two
 // switches of layout and two of language, about 24 nats.
 constexpr int kKnownWordReach = 30 * kCostUnits;
+// A word at least this common (about one in 13,000): a short lowercase word
+// that reads as one (ики is brb) is evidence like a longer word.
+constexpr int kCommonWord = 19 * kCostUnits / 2;
 // How much better than as typed the letters of a word neither dictionary
 // knows must read converted before that counts as a word's evidence.
 constexpr int kShapeEvidence = 8 * kCostUnits;
@@ -518,7 +521,8 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     // XDR format" is no ЧВК); the line decides.
     if (otherEvidence && otherWord.known && !typedKnown && !(t.latin && acronym)) {
         converted -= kKnownWordBonus;
-        if (capitals <= 1 && (otherLast - otherFirst >= 3 || IsUpper(whole[otherFirst]) || otherWord.abbreviation)) converted -= kKnownOtherBonus;
+        if (capitals <= 1 && (otherLast - otherFirst >= 3 || IsUpper(whole[otherFirst]) || otherWord.abbreviation ||
+                              otherWord.cost <= kCommonWord)) converted -= kKnownOtherBonus;
         else if (acronym && !typedWord.known) converted -= kKnownOtherBonus;
         if (capitals == 1 && IsUpper(c[first]) && otherWord.name && !typedWord.known) converted -= kKnownNameBonus;
     }

@@ -134,6 +134,7 @@ const Case kCases[] = {
     {"service from the list of names", "залей на пшедфи", "залей на gitlab"},
     {"garbled acronym", "нужен МЗТ для работы", "нужен VPN для работы"},
     {"garbled acronym in small letters", "скинь договор в зва, пожалуйста", "скинь договор в pdf, пожалуйста"},
+    {"a common three-letter word", "ики, дверь", "brb, дверь"},
     {"known acronym alone stays", "ИП", "ИП"},
     {"a brand no list has, by its letters", "смонтируй ролик в сфзсге", "смонтируй ролик в capcut"},
     {"russian name with a possessive", "this is Jktu's laptop", "this is Олег's laptop"},
