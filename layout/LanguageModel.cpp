@@ -60,7 +60,7 @@ public:
                 }
                 run[len++] = static_cast<unsigned char>(sym);
             }
-            cost += Word(run.data(), len).cost;
+            cost += Run(run.data(), len).cost;
             bool differs = false;
             for (; i <= last && Symbol(cps[i]) < 0; ++i) differs = differs || !same[i];
             if (differs) cost += separatorCost;
@@ -78,7 +78,7 @@ public:
             if (s < 0) return {};
             run[i] = static_cast<unsigned char>(s);
         }
-        return Word(run.data(), n);
+        return Run(run.data(), n);
     }
 
 private:
@@ -88,28 +88,6 @@ private:
     static constexpr int kCommonShortWord = 10 * kCostUnits;
     static constexpr int kDrawnOut = 3 * kCostUnits;
     static constexpr signed char kApostrophe = 26;
-
-    // A run of letters as a word of the language. A letter drawn out in
-    // chat ("урааа", "sooo", "нееет") is the word with that letter once or
-    // twice, a little dearer than the word. A word of two letters counts
-    // only when common ("lfff" is дааа, not "lf"), one of one letter never
-    // ("zzz" is no "яяя").
-    WordInfo Word(const unsigned char* run, std::size_t n) const {
-        WordInfo info = Run(run, n);
-        if (info.known) return info;
-        for (std::size_t keep : {1u, 2u}) {
-            std::array<unsigned char, kAutoMaxWordBytes> squeezed;
-            const std::size_t m = Squeeze(run, n, keep, squeezed.data());
-            if (m == n) break;  // no letter three times in a row
-            const WordInfo word = Run(squeezed.data(), m);
-            if (word.known && m >= 2 && (m >= 3 || word.cost <= kCommonShortWord)) {
-                info = word;
-                info.cost += kDrawnOut;
-                break;
-            }
-        }
-        return info;
-    }
 
     // Copies `s[0..n)` to `out` with every run of three or more of one
     // symbol cut to `keep`; returns the length.
@@ -180,9 +158,32 @@ private:
         return info;
     }
 
+    // A run of letters as a word of the language. A letter drawn out in
+    // chat ("урааа", "sooo", "нееет") is the word with that letter once or
+    // twice, a little dearer than the word. A word of two letters counts
+    // only when common ("lfff" is дааа, not "lf"), one of one letter never
+    // ("zzz" is no "яяя"). Done here, below the table of runs, so that a
+    // run's answer is worked out once.
+    WordInfo Compute(const unsigned char* run, std::size_t n) const {
+        WordInfo info = Lexicon(run, n);
+        if (info.known) return info;
+        for (std::size_t keep : {1u, 2u}) {
+            std::array<unsigned char, kAutoMaxWordBytes> squeezed;
+            const std::size_t m = Squeeze(run, n, keep, squeezed.data());
+            if (m == n) break;  // no letter three times in a row
+            const WordInfo word = Run(squeezed.data(), m);
+            if (word.known && m >= 2 && (m >= 3 || word.cost <= kCommonShortWord)) {
+                info = word;
+                info.cost += kDrawnOut;
+                break;
+            }
+        }
+        return info;
+    }
+
     // The vocabulary's verdict, then, when the word has no cost of its own,
     // its n-grams.
-    WordInfo Compute(const unsigned char* s, std::size_t n) const {
+    WordInfo Lexicon(const unsigned char* s, std::size_t n) const {
         // Where the run's n-grams are, fetched while the automaton is walked:
         // the walk is a chain of loads, the n-grams are not.
         const auto width = static_cast<unsigned>(d_.symbols);
