@@ -183,24 +183,35 @@ def colloquial_pairs():
     return pairs
 
 
+def inflected(pairs):
+    """Each (word, model) of `pairs` -> (its forms, the forms left out): what
+    corpus.inflect_like gives it, less the forms that read as an English
+    word on US keys (such a form typed there is as likely the English word)."""
+    english = vocabulary("en")
+    out = {}
+    for pair, forms in corpus.inflect_like(pairs).items():
+        forms = sorted(set(forms))
+        clash = {f for f in forms if keytable.to_latin(f) in english}
+        out[pair] = ([f for f in forms if f not in clash], [f for f in forms if f in clash])
+    return out
+
+
 def colloquial_words():
     """The Russian colloquial and slang words of colloquial.txt with all
-    their forms, less the forms that read as an English word on the other
-    layout (such a form typed on US keys is as likely the English word)."""
-    english = vocabulary("en")
+    their forms, and the forms left out (see inflected)."""
     words, dropped = set(), set()
-    for forms in corpus.inflect_like(colloquial_pairs()).values():
-        for form in forms:
-            (dropped if keytable.to_latin(form) in english else words).add(form)
+    for kept, clash in inflected(colloquial_pairs()).values():
+        words.update(kept)
+        dropped.update(clash)
     return words, dropped
 
 
 def named_words(lang):
     """The hand-written brands, services, programs, acronyms and first names
     of the language: lowercase word -> flags, from how it is spelt
-    (names.txt), and the set of the words as written. A Russian entry "Римма=мама" also gives the forms that
-    ru_RU gives its model (Римму, Риммы), less those that read as an English
-    word on US keys, as colloquial.txt does."""
+    (names.txt), and the set of the words as written. A Russian entry
+    "Римма=мама" also gives the forms that ru_RU gives its model (Римму,
+    Риммы), less those that read as an English word on US keys."""
     out = {}
 
     def add(w, flags):
@@ -222,11 +233,9 @@ def named_words(lang):
             add(low, flags)
     entries = set(out)
     if pairs:
-        english = vocabulary("en")
-        for (low, model), forms in corpus.inflect_like(list(pairs)).items():
-            for form in forms:
-                if keytable.to_latin(form) not in english:
-                    add(form, pairs[(low, model)])
+        for pair, (kept, _) in inflected(list(pairs)).items():
+            for form in kept:
+                add(form, pairs[pair])
     return out, entries
 
 
@@ -465,12 +474,10 @@ def main():
                     help="print the forms colloquial.txt would give these entries, and exit")
     args = ap.parse_args()
     if args.forms:
-        english = vocabulary("en")
         pairs = [(w, m or None) for w, _, m in (e.partition("=") for e in args.forms)]
         try:
-            for (word, model), forms in corpus.inflect_like(pairs).items():
-                clash = sorted(f for f in set(forms) if keytable.to_latin(f) in english)
-                print("%s: %s%s" % (word, " ".join(sorted(set(forms))),
+            for (word, model), (kept, clash) in inflected(pairs).items():
+                print("%s: %s%s" % (word, " ".join(sorted(kept + clash)),
                                     "  (dropped, English on US keys: %s)" % " ".join(clash) if clash else ""))
         except KeyError as e:
             sys.exit("make_model.py: the dictionary has no entry %s" % e)
