@@ -84,18 +84,22 @@ void LineDecision::Decide(const std::vector<const WordReadings*>& chain, std::si
         c.changed = keepBest - changeBest > costs_.margin;
         c.state = c.changed ? changeState : keepState;
     }
+    // The neighbours of word i: whether there is one, and whether it is
+    // changed (the word before may be in the piece decided before; the one
+    // after, beyond the words decided now, goes by the best path).
+    const auto hasPrevWord = [&](std::size_t i) { return i > 0 || hasPrev_; };
+    const auto prevChanged = [&](std::size_t i) { return i > 0 ? choices[i - 1].changed : hasPrev_ && prevChanged_; };
+    const auto hasNextWord = [&](std::size_t i) { return i + 1 < n; };
+    const auto nextChanged = [&](std::size_t i) {
+        return i + 1 < count ? choices[i + 1].changed : i + 1 < n && chain[i + 1]->changes[BestState(i + 1)];
+    };
     // A word no dictionary knows either way is not converted alone beside
     // words typed right on the line's shape only: its own letters must read
     // better converted ("dbt модели" stays, "вие" is no likelier).
     for (std::size_t i = 0; i < count; ++i) {
         WordChoice& c = choices[i];
         if (!c.changed || chain[i]->unknownEvidence >= kUnknownAloneEvidence) continue;
-        const bool hasPrevWord = i > 0 || hasPrev_;
-        const bool prevChanged = i > 0 ? choices[i - 1].changed : hasPrev_ && prevChanged_;
-        const bool hasNext = i + 1 < n;
-        const bool nextChanged = i + 1 < count ? choices[i + 1].changed
-                                               : hasNext && chain[i + 1]->changes[BestState(i + 1)];
-        if (!prevChanged && !nextChanged && (hasPrevWord || hasNext)) {
+        if (!prevChanged(i) && !nextChanged(i) && (hasPrevWord(i) || hasNextWord(i))) {
             c.changed = false;
             c.state = StateOf(false, chain[i]->typedLanguage);
         }
@@ -115,11 +119,9 @@ void LineDecision::Decide(const std::vector<const WordReadings*>& chain, std::si
             if (chain[i]->lettered) keptLanguage = chain[i]->typedLanguage;
             continue;
         }
-        const bool prevKept = i > 0 ? !choices[i - 1].changed : hasPrev_ && !prevChanged_;
-        afterKept = afterKept || prevKept;
+        afterKept = afterKept || (hasPrevWord(i) && !prevChanged(i));
         if (c.state >= 4) continue;  // kept letters convert only what follows them
-        const bool nextKept = i + 1 < count ? !choices[i + 1].changed
-                              : i + 1 < n && !chain[i + 1]->changes[BestState(i + 1)];
+        const bool nextKept = hasNextWord(i) && !nextChanged(i);
         const bool endsLine = lineEnds && i + 1 == n && chain[i]->sentenceEnd;
         // So was a comma before words typed right that go on the sentence
         // (a small letter), or that are in the converted word's language, so
