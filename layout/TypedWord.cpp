@@ -3,7 +3,6 @@
 #include "layout/TypedWord.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "layout/ConvertLayout.h"
 
@@ -64,6 +63,24 @@ std::size_t LettersEitherWay(std::string_view word, ConversionDirection directio
     return letters;
 }
 
+// Whether `word` ends in a sign whose key types another sign on the other
+// layout: "?" and ",", "&" and "?", "^" and ":", "/" and ".", "@" and '"'.
+bool EndsInOpenSign(std::string_view word) {
+    if (word.empty()) return false;
+    std::size_t i = word.size() - 1;
+    while (i > 0 && (static_cast<unsigned char>(word[i]) & 0xC0) == 0x80) --i;
+    const std::string_view sign = word.substr(i);
+    std::size_t at = 0;
+    if (IsLetter(Next(sign, at))) return false;
+    const std::string other = ConvertLayout(sign, ConversionDirection::LatinToCyrillic, TextEncoding::Utf8);
+    const std::string back = ConvertLayout(sign, ConversionDirection::CyrillicToLatin, TextEncoding::Utf8);
+    const auto signOtherThan = [&](const std::string& s) {
+        std::size_t j = 0;
+        return s != sign && !IsLetter(Next(s, j));
+    };
+    return signOtherThan(other) || signOtherThan(back);
+}
+
 }  // namespace
 
 TypedWordsDecision DecideTypedWords(std::string_view context, std::string_view words, bool lineEnds,
@@ -84,28 +101,43 @@ TypedWordsDecision DecideTypedWords(std::string_view context, std::string_view w
     const bool firstOfLine = std::none_of(all.begin(), all.end(),
                                           [&](const AutoWordDecision& d) { return d.inputOffset < start; });
 
-    std::size_t copied = 0;  // bytes of `words` accounted for in `repaired`
+    // The words of `words`, decided with the line before them.
     for (const AutoWordDecision& whole : all) {
         if (whole.inputOffset < start) continue;
         AutoWordDecision d = whole;
         d.inputOffset -= start;
-        const bool last = d.inputOffset + d.inputLength == words.size() ||
-                          words.find_first_not_of(" \t\r\n", d.inputOffset + d.inputLength) == std::string_view::npos;
-        const bool first = firstOfLine && result.decisions.empty();
-        const bool shortWord =
-            d.choice != AutoChoice::NoOtherReading &&
-            LettersEitherWay(words.substr(d.inputOffset, d.inputLength), d.direction) <= kTypedShortWordLetters;
+        result.decisions.push_back(d);
+    }
+    const std::size_t count = result.decisions.size();
+    // The run of words at the end that wait for the next word.
+    const auto waits = [&](const AutoWordDecision& d) {
+        if (d.choice == AutoChoice::NoOtherReading) return false;
+        const std::string_view word = words.substr(d.inputOffset, d.inputLength);
+        // A short word waits unless its conversion is beyond doubt: kept as
+        // typed, the next word may still show it was meant the other way.
+        const bool sure = d.evidence > settings.line.margin + settings.shortWordMargin;
+        if (!sure && LettersEitherWay(word, d.direction) <= kTypedShortWordLetters) return true;
+        // A sign the other layout types as another sign belongs to the
+        // line's language, which the next word shows.
+        return EndsInOpenSign(word);
+    };
+    if (!lineEnds)
+        while (result.waiting < std::min(count, kTypedMaxWaiting) && waits(result.decisions[count - 1 - result.waiting]))
+            ++result.waiting;
+
+    std::size_t copied = 0;  // bytes of `words` accounted for in `repaired`
+    for (std::size_t i = 0; i < count; ++i) {
+        AutoWordDecision& d = result.decisions[i];
+        const AutoWordDecision& whole = all[all.size() - count + i];
+        const bool last = i + 1 == count;
+        const bool waiting = i + result.waiting >= count;
         // Evidence beyond the margin: what the word needs, with nothing after it.
         float needed = settings.line.margin;
-        if (last && first) needed += settings.firstWordMargin;
-        if (last && shortWord && !lineEnds) {
-            if (std::abs(d.evidence - settings.line.margin) < settings.shortWordMargin) {
-                result.waitForNext = true;
-                d.choice = AutoChoice::AsTyped;
-            }
+        if (last && firstOfLine && count == 1) needed += settings.firstWordMargin;
+        if (last && !lineEnds &&
+            LettersEitherWay(words.substr(d.inputOffset, d.inputLength), d.direction) <= kTypedShortWordLetters)
             needed += settings.shortWordMargin;
-        }
-        if (d.choice == AutoChoice::Converted && d.evidence <= needed) d.choice = AutoChoice::AsTyped;
+        if (waiting || (d.choice == AutoChoice::Converted && d.evidence <= needed)) d.choice = AutoChoice::AsTyped;
 
         result.repaired.append(words.substr(copied, d.inputOffset - copied));
         d.outputOffset = result.repaired.size();
@@ -116,7 +148,6 @@ TypedWordsDecision DecideTypedWords(std::string_view context, std::string_view w
         }
         d.outputLength = result.repaired.size() - d.outputOffset;
         copied = d.inputOffset + d.inputLength;
-        result.decisions.push_back(d);
     }
     result.repaired.append(words.substr(copied));
     return result;

@@ -217,7 +217,9 @@ struct Engine::State {
         // Where the words from `settled` on now stand decided: all of them,
         // or all but a short last word that waits for the next.
         std::size_t waitFrom = words.size();
-        if (d.waitForNext && !d.decisions.empty()) waitFrom = d.decisions.back().inputOffset;
+        const layout::AutoWordDecision* firstWaiting =
+            d.waiting > 0 ? &d.decisions[d.decisions.size() - d.waiting] : nullptr;
+        if (firstWaiting) waitFrom = firstWaiting->inputOffset;
         if (firstChange) {
             const Layout before = layout;
             const std::size_t from = firstChange->inputOffset;
@@ -234,7 +236,7 @@ struct Engine::State {
             corrections.push_back({start, typed, replacement, before});
             if (!lineEnds) undo = corrections.back();
             settled = waitFrom < words.size()
-                          ? start + (d.decisions.back().outputOffset - firstChange->outputOffset)
+                          ? start + (firstWaiting->outputOffset - firstChange->outputOffset)
                           : line.size();
             Remember();
             return actions;
