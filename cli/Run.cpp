@@ -55,8 +55,11 @@ public:
     void Append(std::string_view chunk, std::string& out) override {
         for (std::size_t lineBreak; (lineBreak = chunk.find('\n')) != std::string_view::npos;) {
             line_.append(chunk.substr(0, lineBreak));
+            // A CRLF line ends with its Enter as an LF one does.
+            const bool crlf = !line_.empty() && line_.back() == '\r';
+            if (crlf) line_.pop_back();
             out += typing::ReplayLine(engine_, line_);
-            out += '\n';
+            out += crlf ? "\r\n" : "\n";
             line_.clear();
             chunk.remove_prefix(lineBreak + 1);
         }

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "typing/Engine.h"
@@ -40,10 +41,12 @@ struct Stroke {
 std::vector<Stroke> StrokesOfLine(std::string_view line, std::optional<Layout> start = std::nullopt);
 
 // A text field as an application holds it: the text and a cursor at its
-// end. With surrounding text, it tells the engine its text before each key.
+// end (arrow keys do not move it). With surrounding text, it tells the engine
+// its text before each key.
 class FakeField {
 public:
-    explicit FakeField(bool surroundingText = true) : surrounding_(surroundingText) {}
+    explicit FakeField(bool surroundingText = true, std::string text = {})
+        : surrounding_(surroundingText), text_(std::move(text)) {}
 
     // Sends one stroke to `engine` and carries out what comes back.
     void Type(Engine& engine, const Stroke& stroke);
