@@ -109,21 +109,31 @@ TypedWordsDecision DecideTypedWords(std::string_view context, std::string_view w
         result.decisions.push_back(d);
     }
     const std::size_t count = result.decisions.size();
-    // The run of words at the end that wait for the next word.
-    const auto waits = [&](const AutoWordDecision& d) {
-        if (d.choice == AutoChoice::NoOtherReading) return false;
-        const std::string_view word = words.substr(d.inputOffset, d.inputLength);
+    // The words at the end that wait. A word waits while fewer words than it
+    // needs follow it that are not short themselves; every word after a
+    // waiting one waits with it.
+    const auto isShort = [&](const AutoWordDecision& d) {
+        return d.choice != AutoChoice::NoOtherReading &&
+               LettersEitherWay(words.substr(d.inputOffset, d.inputLength), d.direction) <= kTypedShortWordLetters;
+    };
+    const auto wordsNeeded = [&](const AutoWordDecision& d) -> std::size_t {
+        if (d.choice == AutoChoice::NoOtherReading) return 0;
         // A short word waits unless its conversion is beyond doubt: kept as
-        // typed, the next word may still show it was meant the other way.
-        const bool sure = d.evidence > settings.line.margin + settings.shortWordMargin;
-        if (!sure && LettersEitherWay(word, d.direction) <= kTypedShortWordLetters) return true;
+        // typed, the words after it may still show it was meant the other way.
+        if (isShort(d) && d.evidence <= settings.line.margin + settings.shortWordMargin) return kTypedShortWordContext;
         // A sign the other layout types as another sign belongs to the
         // line's language, which the next word shows.
-        return EndsInOpenSign(word);
+        return EndsInOpenSign(words.substr(d.inputOffset, d.inputLength)) ? 1 : 0;
     };
-    if (!lineEnds)
-        while (result.waiting < std::min(count, kTypedMaxWaiting) && waits(result.decisions[count - 1 - result.waiting]))
-            ++result.waiting;
+    if (!lineEnds) {
+        std::size_t longAfter = 0;
+        for (std::size_t i = count; i-- > 0;) {
+            const AutoWordDecision& d = result.decisions[i];
+            if (longAfter < wordsNeeded(d)) result.waiting = count - i;
+            if (!isShort(d)) ++longAfter;
+        }
+        result.waiting = std::min(result.waiting, kTypedMaxWaiting);
+    }
 
     std::size_t copied = 0;  // bytes of `words` accounted for in `repaired`
     for (std::size_t i = 0; i < count; ++i) {

@@ -29,6 +29,9 @@ namespace layout {
 // A word of no more letters than this waits for the next word when its
 // decision is in doubt.
 inline constexpr std::size_t kTypedShortWordLetters = 3;
+// A short word in doubt waits until this many words that are not short
+// follow it.
+inline constexpr std::size_t kTypedShortWordContext = 2;
 // At most this many words wait; the first of a longer run is decided.
 inline constexpr std::size_t kTypedMaxWaiting = 6;
 
