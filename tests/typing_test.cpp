@@ -68,6 +68,7 @@ struct TypingCase {
     Purpose purpose = Purpose::Normal;
     const char* settings = "";  // a settings file's text
     const char* application = "gedit";
+    bool sensitive = false;  // the field's hint that its text is private
 };
 
 const TypingCase kTypingCases[] = {
@@ -102,6 +103,12 @@ const TypingCase kTypingCases[] = {
     {"a password field is left as the US keys give it", Layout::Russian, "", "ghbdtn ", "ghbdtn ", Layout::Russian,
      true, Purpose::Password},
     {"a PIN field too", Layout::English, "", "ghbdtn ", "ghbdtn ", Layout::English, true, Purpose::Pin},
+    {"a sensitive field too", Layout::Russian, "", "ghbdtn ", "ghbdtn ", Layout::Russian, true, Purpose::Normal, "",
+     "gedit", true},
+    {"a number field is left as the US keys give it", Layout::Russian, "", "3/5 ", "3/5 ", Layout::Russian, true,
+     Purpose::Number},
+    {"an address field types but is not corrected", Layout::English, "", "ghbdtn ", "ghbdtn ", Layout::English, true,
+     Purpose::Url},
     {"a terminal types but is not corrected", Layout::English, "", "ghbdtn ", "ghbdtn ", Layout::English, true,
      Purpose::Terminal},
     {"a terminal types Russian on the Russian layout", Layout::Russian, "", "ghbdtn ", "привет ", Layout::Russian,
@@ -145,7 +152,9 @@ TEST_P(TypingTable, FieldEndsAsAPersonWants) {
     ASSERT_TRUE(problems.empty());
     engine.SetLayout(c.start);
     FakeField field(c.surrounding, c.before);
-    engine.FocusIn(field.Describe(c.purpose, c.application));
+    Field described = field.Describe(c.purpose, c.application);
+    described.sensitive = c.sensitive;
+    engine.FocusIn(described);
     for (const Key& key : ParseKeys(c.keys))
         field.Type(engine, Stroke{key, std::nullopt, key.us != 0 ? std::string(1, static_cast<char>(key.us)) : ""});
     EXPECT_EQ(field.Text(), c.text) << "keys " << c.keys;

@@ -135,11 +135,14 @@ struct Engine::State {
     layout::TypedWordSettings decision;
 
     bool FieldOff() const {
-        return field.purpose == Purpose::Password || field.purpose == Purpose::Pin || field.sensitive;
+        return field.purpose == Purpose::Password || field.purpose == Purpose::Pin ||
+               field.purpose == Purpose::Number || field.sensitive;
     }
     bool Correcting() const {
-        return settings.correctAsYouType && toggledOn && !FieldOff() &&
-               !(field.purpose == Purpose::Terminal && !settings.terminals) && !settings.IsOffApp(field.application);
+        const bool fieldAllows = field.purpose == Purpose::Normal ||
+                                 (field.purpose == Purpose::Terminal && settings.terminals);
+        return settings.correctAsYouType && toggledOn && fieldAllows && !field.sensitive &&
+               !settings.IsOffApp(field.application);
     }
 
     void Remember() {

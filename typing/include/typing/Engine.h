@@ -75,14 +75,23 @@ Key KeyFromEvdev(std::uint16_t code, Modifiers modifiers, bool capsLock = false,
 // A key by its X keysym on the US layout (what Fcitx5 hands over).
 Key KeyFromKeysym(std::uint32_t keysym, Modifiers modifiers, bool release = false);
 
+// The field's input purpose, as the frameworks report it (text-input-v3's
+// content purpose, IBus's and Fcitx5's equivalents).
 enum class Purpose {
     Normal,
-    Password,  // never corrected; typed as the US layout gives it
+    Password,  // every key passes through untouched: the US layout's characters
     Pin,       // the same
+    Number,    // the same (digits, numbers, phone numbers: '.' must stay '.')
+    Url,       // typed on the current layout, never corrected
+    Email,     // the same
     Terminal,  // corrected only when Settings::terminals is on
 };
 
-// What the framework says about the focused field.
+// What the framework says about the focused field. A framework that knows
+// the text around the cursor gives it here and through
+// Engine::SurroundingText before each key; without it the engine keeps its
+// own record of what it typed since the focus came, which a click it does
+// not see can make wrong, so the frameworks call Engine::Reset on one.
 struct Field {
     Purpose purpose = Purpose::Normal;
     bool sensitive = false;  // a hint that the text is private: left alone
