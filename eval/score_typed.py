@@ -23,9 +23,9 @@ The measures:
   clean changed     counted words of `clean` (correctly typed) that come
                     out other than typed
 
---check holds the held-out part to its targets, or, where a target is not
-reached, to the figure it reaches today (FLOORS: a ratchet that only moves
-up), and exits 1 when a measure falls below.
+--check holds every measure to the figure the held-out part reaches today
+(FLOORS: a ratchet that only moves up) and exits 1 when one falls below;
+a target not reached yet is said on standard error.
 """
 import argparse
 import os
@@ -43,12 +43,22 @@ TARGETS = {
     "first word": ("min", 95.0),
     "clean changed": ("max", 0.1),
 }
-# The held-out part's figures today where a target is not reached: the test
-# suite fails when a change makes them worse.
-FLOORS = {}
+# The held-out part's figures today (eval/README.md), rounded towards worse
+# by less than one line or word: the test suite fails when a change makes
+# any of them worse, target reached or not. Raise them when the figures rise.
+FLOORS = {
+    "wholly garbled": ("min", 99.88),
+    "short replies": ("min", 96.36),
+    "partly garbled": ("min", 88.86),
+    "first word": ("min", 98.48),
+    "clean changed": ("max", 0.31),
+}
 MEASURES = ["wholly garbled", "short replies", "partly garbled", "first word", "clean changed"]
-GROUPS = {"ru-chat": "wholly garbled", "en-chat": "wholly garbled", "short": "short replies",
-          "partial": "partly garbled"}
+# The everyday set's categories, and the development set's, by measure.
+GROUPS = {"ru-chat": "wholly garbled", "en-chat": "wholly garbled", "ru-garbled": "wholly garbled",
+          "en-garbled": "wholly garbled", "short": "short replies", "partial": "partly garbled",
+          "mixed": "partly garbled"}
+CLEAN = {"clean", "ru-clean", "en-clean"}
 
 
 class Count:
@@ -83,7 +93,7 @@ def score_set(tool, folder, max_errors):
                 c = counts[GROUPS[name]]
                 c.whole += 1
                 c.part += g == m
-            if name == "clean":
+            if name in CLEAN:
                 if len(gw) != len(tw):
                     sys.exit("%s/%s: words differ in line %r / %r" % (folder, name, t, g))
                 for w, h in zip(tw, gw):
@@ -133,10 +143,18 @@ def main(argv=None):
         counts, errors = score_set(args.tool, folder, args.errors)
         for m in MEASURES:
             c = counts[m]
+            if c.whole == 0:
+                continue  # a set without the categories of this measure
             unit = "words" if m == "clean changed" else "lines"
             miss = m in TARGETS and below(m, c.pct(), TARGETS[m][1])
-            if m in TARGETS and below(m, c.pct(), FLOORS.get(m, TARGETS[m][1])):
-                failed.append("%s: %s %.2f%%, held at %g%%" % (label, m, c.pct(), FLOORS.get(m, TARGETS[m][1])))
+            if args.check and m in FLOORS:
+                way, floor = FLOORS[m]
+                if c.pct() < floor if way == "min" else c.pct() > floor:
+                    failed.append("%s: %s %.2f%%, held at %s %g%%" % (label, m, c.pct(),
+                                                                      "≥" if way == "min" else "≤", floor))
+            if args.check and miss:
+                print("target not reached yet: %s: %s %.2f%%, wanted %s" % (label, m, c.pct(), target_text(m)),
+                      file=sys.stderr)
             if args.markdown:
                 print("| %s | %s | %d %s | %.2f%% | %s%s |" % (label, m, c.whole, unit, c.pct(), target_text(m),
                                                               " **missed**" if miss else ""))

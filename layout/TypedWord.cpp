@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "Characters.h"
 #include "layout/ConvertLayout.h"
 
 namespace layout {
@@ -34,21 +35,16 @@ std::string_view ContextTail(std::string_view context) {
     return context;
 }
 
-// Decodes one UTF-8 character at `i`, advancing it; U+FFFD for a bad byte.
+// The next character of `s` at `i`, advancing past it; a byte that does
+// not begin a valid character is one character of its own, no letter.
 char32_t Next(std::string_view s, std::size_t& i) {
-    const auto b = static_cast<unsigned char>(s[i++]);
-    if (b < 0x80) return b;
-    const std::size_t extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-    if (extra == 0 || i + extra > s.size()) return 0xFFFD;
-    char32_t c = b & (0x3Fu >> extra);
-    for (std::size_t k = 0; k < extra; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i++]) & 0x3Fu);
-    return c;
+    char32_t c = 0;
+    const std::size_t n = chars::DecodeUtf8(reinterpret_cast<const unsigned char*>(s.data()) + i, s.size() - i, c);
+    i += n == 0 ? 1 : n;
+    return n == 0 ? 0xFFFD : c;
 }
 
-bool IsLetter(char32_t c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= 0x410 && c <= 0x44F) || c == 0x401 ||
-           c == 0x451;
-}
+bool IsLetter(char32_t c) { return chars::IsLatinLetter(c) || chars::IsRussianLetter(c); }
 
 // Characters that are a letter in the word as typed or in its conversion:
 // "x," is two letters, since it is "чб" on the other layout.

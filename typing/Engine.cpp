@@ -6,6 +6,7 @@
 #include <deque>
 #include <set>
 
+#include "Characters.h"
 #include "Keys.h"
 #include "layout/ConvertLayout.h"
 #include "layout/TypedWord.h"
@@ -37,25 +38,10 @@ std::size_t CodePoints(std::string_view s) {
 
 std::string Utf8(char32_t c) {
     std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    layout::chars::AppendUtf8(c, out);
     return out;
 }
 
-// A word as the keys that type it, whichever layout it came out in.
 // The byte offset in `screen` of the character at byte `offset` of `raw`,
 // which has as many characters.
 std::size_t ScreenOffset(std::string_view screen, std::string_view raw, std::size_t offset) {

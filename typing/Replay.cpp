@@ -2,55 +2,29 @@
 // SPDX-FileCopyrightText: 2026 The Tavrimo developers
 #include "typing/Replay.h"
 
-#include "layout/LayoutTable.h"
+#include "Characters.h"
 
 namespace typing {
 namespace {
 
-// Decodes one UTF-8 character at `i`, advancing it; nullopt, having
+// The next character of `s` at `i`, advancing past it; nullopt, having
 // advanced one byte, for a byte that does not begin a valid character.
 std::optional<char32_t> Next(std::string_view s, std::size_t& i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    const std::size_t extra = b < 0x80 ? 0 : b < 0xC2 ? 4 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : b < 0xF5 ? 3 : 4;
-    if (extra > 3 || s.size() - i <= extra) {
-        ++i;
-        return extra == 0 ? std::optional<char32_t>(b) : std::nullopt;
-    }
-    char32_t c = extra == 0 ? b : b & (0x3Fu >> extra);
-    for (std::size_t k = 1; k <= extra; ++k) {
-        const auto t = static_cast<unsigned char>(s[i + k]);
-        if ((t & 0xC0) != 0x80) {
-            ++i;
-            return std::nullopt;
-        }
-        c = (c << 6) | (t & 0x3Fu);
-    }
-    // Overlong forms, surrogates and code points past Unicode are not text.
-    static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-    if (c < kLeast[extra] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
-        ++i;
-        return std::nullopt;
-    }
-    i += extra + 1;
-    return c;
+    char32_t c = 0;
+    const std::size_t n =
+        layout::chars::DecodeUtf8(reinterpret_cast<const unsigned char*>(s.data()) + i, s.size() - i, c);
+    i += n == 0 ? 1 : n;
+    return n == 0 ? std::nullopt : std::optional<char32_t>(c);
 }
 
-bool IsLatinLetter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsCyrillicLetter(char32_t c) { return (c >= 0x410 && c <= 0x44F) || c == 0x401 || c == 0x451; }
+using layout::chars::IsLatinLetter;
+using layout::chars::IsRussianLetter;
 
 // The US key whose Russian character is `c`, or 0.
-char32_t KeyOfRussian(char32_t c) {
-    for (const layout::KeyPair& p : layout::LayoutTable)
-        if (p.unicode == c) return p.key;
-    return 0;
-}
+char32_t KeyOfRussian(char32_t c) { return layout::chars::CharToKey(c); }
 
 // Whether the US key `us` types something else on the Russian layout.
-bool DiffersOnRussian(char32_t us) {
-    for (const layout::KeyPair& p : layout::LayoutTable)
-        if (p.key == us) return true;
-    return false;
-}
+bool DiffersOnRussian(char32_t us) { return layout::chars::KeyToChar(us) != us; }
 
 }  // namespace
 
@@ -62,7 +36,7 @@ std::vector<Stroke> StrokesOfLine(std::string_view line, std::optional<Layout> s
         for (std::size_t i = 0; i < line.size() && !current;) {
             const std::optional<char32_t> c = Next(line, i);
             if (c && IsLatinLetter(*c)) current = Layout::English;
-            if (c && IsCyrillicLetter(*c)) current = Layout::Russian;
+            if (c && IsRussianLetter(*c)) current = Layout::Russian;
         }
         if (!current) current = Layout::English;
     }
@@ -87,7 +61,7 @@ std::vector<Stroke> StrokesOfLine(std::string_view line, std::optional<Layout> s
             s.passText = static_cast<char>(*c);
         } else if (IsLatinLetter(*c)) {
             on(Layout::English, *c);
-        } else if (IsCyrillicLetter(*c)) {
+        } else if (IsRussianLetter(*c)) {
             on(Layout::Russian, KeyOfRussian(*c));
         } else if (*c < 0x7f && *c > 0x20 && (*current == Layout::English || !DiffersOnRussian(*c))) {
             on(*current, *c);  // a sign the current layout types, or that both type alike
