@@ -152,6 +152,7 @@ void BM_EngineMemory(benchmark::State& state) {
             engines.back()->FocusIn(fields[i].Describe());
             for (const typing::Stroke& s : TheStrokes()[i % TheStrokes().size()]) fields[i].Type(*engines.back(), s);
         }
+        state.counters["one_engine_rss_MiB"] = before / 1024.0;
         state.counters["rss_MiB"] = ResidentKiB() / 1024.0;
         state.counters["per_engine_KiB"] = (ResidentKiB() - before) / kEngines;
     }

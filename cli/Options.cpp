@@ -103,9 +103,9 @@ With no FILE, or when FILE is -, read standard input.
   -l, --to-latin       Cyrillic to Latin keys: руддщ -> hello
   -a, --auto           find, word by word, what was typed on the wrong
                        layout, in either direction, and convert just that
-  -t, --as-typed       type each line through correction as you type (the
-                       input method), into an empty field, and print what
-                       the field holds after the line's Enter
+  -t, --as-typed       type each line (UTF-8) through correction as you
+                       type, the input method, into an empty field, and
+                       print what the field holds after the line's Enter
   -e, --encoding=ENC   read and write ENC: utf-8 (the default) or cp1251,
                        also called windows-1251
   -h, --help           display this help and exit
