@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -225,6 +226,34 @@ TEST(Engine, LateSurroundingTextKeepsTheWord) {
     engine.SurroundingText("xyz ghbdtn", 10);  // not what was typed: someone else's text
     const Actions actions = engine.KeyPressed(KeyFromName(NamedKey::Space));
     EXPECT_EQ(actions, (Actions{{Action::Kind::Commit, " ", 0, Layout::English}}));
+}
+
+// Whatever the keys, the engine deletes only what it can see on the
+// current line: never past the line's start, never more than the field
+// holds, and throws nothing.
+TEST(Engine, RandomKeysNeverDeletePastTheLine) {
+    const std::vector<Key> pool = ParseKeys("ghbdtn vbhrfrlf,.;?&^/{BS}{BS}{Enter}{Tab}{Left}{Ctrl+v}{Toggle}{Layout}{F5} ");
+    std::mt19937 rng(17);
+    for (int round = 0; round < 400; ++round) {
+        const bool surrounding = round % 2 == 0;
+        Engine engine;
+        FakeField field(surrounding);
+        engine.FocusIn(field.Describe());
+        for (int k = 0; k < 60; ++k) {
+            const Key& key = pool[rng() % pool.size()];
+            if (surrounding) engine.SurroundingText(field.Text(), field.Text().size());
+            const Actions actions = engine.KeyPressed(key);
+            std::string text = field.Text();
+            for (const Action& a : actions) {
+                if (a.kind != Action::Kind::DeleteBefore) continue;
+                const std::string line = text.substr(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
+                std::size_t chars = 0;
+                for (char c : line) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+                ASSERT_LE(a.count, chars) << "round " << round << " key " << k << " in '" << text << "'";
+            }
+            field.Apply(actions, key, key.us != 0 ? std::string(1, static_cast<char>(key.us)) : "");
+        }
+    }
 }
 
 // ---- Keys ------------------------------------------------------------------------
