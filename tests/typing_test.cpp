@@ -411,7 +411,10 @@ TEST(Settings, SavedFileLoadsBackAndAMissingOneGivesTheDefaults) {
     fs::remove(path);
     fs::create_directory(path);
     EXPECT_EQ(LoadSettings(path, problems), Settings{});
-    EXPECT_EQ(problems.size(), 1u);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(DescribeProblem(path, problems[0]), path + ": not a regular file; the defaults are used");
+    EXPECT_EQ(DescribeProblem("/c/tavrimo.conf", {3, "unknown key 'x' (ignored)"}),
+              "/c/tavrimo.conf:3: unknown key 'x' (ignored)");
     fs::remove_all(dir);
 }
 
