@@ -131,6 +131,12 @@ TEST_F(StateFolder, IgnoresAFileOthersCanReadOrThatIsDamaged) {
     ::chmod(path_.c_str(), 0644);
     EXPECT_FALSE(selection::LoadLastRepair(path_).has_value());
     ::chmod(path_.c_str(), 0600);
+    // Another user's (root alone can make one, and read it): not ours to undo.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(path_.c_str(), 65534, 65534), 0) << std::strerror(errno);  // nobody
+        EXPECT_FALSE(selection::LoadLastRepair(path_).has_value());
+        ASSERT_EQ(::chown(path_.c_str(), 0, 0), 0);
+    }
 
     std::string bytes;
     std::getline(std::ifstream(path_), bytes, '\0');
