@@ -22,6 +22,7 @@
 
 #include <wayland-client.h>
 
+#include "ClipboardTypes.h"
 #include "CursorPositions.h"
 #include "Desktop.h"
 #include "Process.h"
@@ -42,7 +43,6 @@ constexpr auto kCopyWait = 400ms;
 // How long a window gets to take a paste.
 constexpr auto kPasteWait = 2000ms;
 constexpr auto kPasteSettle = 150ms;
-constexpr const char* kUtf8Text = "text/plain;charset=utf-8";
 
 // Keysyms of the keys pressed.
 constexpr std::uint32_t kC = 0x63, kV = 0x76, kInsert = 0xff63, kHome = 0xff50, kLeft = 0xff51,
@@ -70,21 +70,12 @@ std::set<std::string> WaylandGlobals(std::string& why) {
     return globals;
 }
 
-// Types a clipboard offers that are about the selection, not data in it
-// (Xwayland's X11 targets).
-bool IsMetaTarget(std::string_view type) {
-    return type == "TARGETS" || type == "MULTIPLE" || type == "TIMESTAMP" || type == "SAVE_TARGETS" ||
-           type == "DELETE" || type == "INCR";
-}
-
 class WlrootsDesktop final : public Desktop {
 public:
     WlrootsDesktop(bool sway, std::unique_ptr<VirtualKeyboard> keyboard)
         : sway_(sway), keyboard_(std::move(keyboard)) {
         keys_ = DetectKeys();
     }
-
-    std::string Name() const override { return sway_ ? "sway" : "wlroots"; }
 
     bool FocusIsTerminal() override { return keys_.terminal; }
 
@@ -118,12 +109,7 @@ public:
         std::vector<std::string> types;
         if (!WaitForTypes(kCopyWait, types, why)) return false;
         if (types.empty()) return true;  // the window copied nothing: nothing selected
-        std::string type;
-        for (const char* preferred : {kUtf8Text, "UTF8_STRING", "text/plain"})
-            if (std::find(types.begin(), types.end(), preferred) != types.end()) {
-                type = preferred;
-                break;
-            }
+        const std::string type = PreferredTextType(types);
         if (type.empty()) {
             why = "the selection is not text";
             return false;
@@ -242,8 +228,8 @@ private:
             const ProcessResult tree = RunProcess({"swaymsg", "-t", "get_tree", "-r"}, {}, kHelperTimeout);
             if (tree.Ok()) app = SwayFocusedApp(tree.out);
         }
-        switch (app ? TerminalKind(*app) : Terminal::None) {
-            case Terminal::None:
+        switch (app ? TerminalKind(*app) : Terminal::Unknown) {
+            case Terminal::Unknown:
                 break;
             case Terminal::CtrlShift:
                 k.terminal = true;

@@ -14,12 +14,6 @@
 // detached from the run, to serve them byte for byte until another program
 // takes the clipboard; if a clipboard manager runs, it is asked to keep a
 // copy (SAVE_TARGETS), which also ends that process.
-// Before Xlib, whose macro None would clash with Terminal::None.
-#include "Terminals.h"
-namespace {
-bool KnownTerminal(std::string_view app) { return selection::TerminalKind(app) != selection::Terminal::None; }
-}  // namespace
-
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -27,7 +21,6 @@ bool KnownTerminal(std::string_view app) { return selection::TerminalKind(app) !
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,7 +31,9 @@ bool KnownTerminal(std::string_view app) { return selection::TerminalKind(app) !
 
 #include "CursorPositions.h"
 #include "Desktop.h"
+#include "Terminals.h"
 #include "X11Selections.h"
+#include "cli/Posix.h"
 
 namespace selection {
 namespace {
@@ -92,13 +87,11 @@ public:
         focus_ = FocusedClient();
     }
 
-    std::string Name() const override { return "X11"; }
-
     bool FocusIsTerminal() override {
         XClassHint hint{};
         if (focus_ == None || XGetClassHint(display_, focus_, &hint) == 0) return false;
-        const bool terminal = KnownTerminal(hint.res_name != nullptr ? hint.res_name : "") ||
-                              KnownTerminal(hint.res_class != nullptr ? hint.res_class : "");
+        const bool terminal = TerminalKind(hint.res_name != nullptr ? hint.res_name : "") != Terminal::Unknown ||
+                              TerminalKind(hint.res_class != nullptr ? hint.res_class : "") != Terminal::Unknown;
         if (hint.res_name != nullptr) XFree(hint.res_name);
         if (hint.res_class != nullptr) XFree(hint.res_class);
         return terminal;
@@ -445,18 +438,12 @@ bool X11Desktop::KeepInBackground(std::string& why) {
     // in which the clipboard is empty or owned by anybody else.
     if (!selections_.Own(clipboard_, saved_, why)) return false;
     XSync(display_, False);
-    const pid_t child = fork();
+    const pid_t child = posix::DetachChild();
     if (child < 0) {
         why = std::string("fork: ") + std::strerror(errno);
         return false;
     }
     if (child == 0) {
-        // Out of the caller's session and pipes, so that nobody waits for it
-        // and a Ctrl+C in the terminal that ran us does not end it.
-        setsid();
-        const int null = open("/dev/null", O_RDWR);
-        for (int fd = 0; fd < 3; ++fd) dup2(null, fd);
-        if (null > 2) close(null);
         XSetIOErrorHandler([](Display*) -> int { _exit(0); });
         // A clipboard manager keeps a copy when asked, and then owns the
         // clipboard, which ends this process.

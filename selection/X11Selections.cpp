@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "ClipboardTypes.h"
+
 namespace selection::x11 {
 namespace {
 
@@ -214,9 +216,8 @@ bool Selections::ReadAll(Atom selection, SelectionContents& contents, std::strin
         targets = {Intern("UTF8_STRING"), XA_STRING};
     }
 
-    const std::vector<Atom> aboutTheSelection = {
-        Intern("TARGETS"), Intern("TIMESTAMP"), Intern("MULTIPLE"), Intern("SAVE_TARGETS"),
-        Intern("DELETE"), Intern("INSERT_SELECTION"), Intern("INSERT_PROPERTY"), None};
+    std::vector<Atom> aboutTheSelection = {None};
+    for (const char* name : kMetaTargets) aboutTheSelection.push_back(Intern(name));
     for (const Atom target : targets) {
         if (std::find(aboutTheSelection.begin(), aboutTheSelection.end(), target) != aboutTheSelection.end())
             continue;

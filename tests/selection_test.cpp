@@ -207,7 +207,6 @@ public:
     std::vector<std::string> log;  // the steps, in order
     std::string field;             // what the replacement left selected
 
-    std::string Name() const override { return "fake"; }
     bool FocusIsTerminal() override { return terminal; }
     bool SaveClipboard(std::string& why) override { return Step("save", why); }
     bool ReadSelection(std::string& text, std::string& why) override {
