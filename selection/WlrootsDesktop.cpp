@@ -20,8 +20,6 @@
 #include <thread>
 #include <vector>
 
-#include <wayland-client.h>
-
 #include "ClipboardTypes.h"
 #include "CursorPositions.h"
 #include "Desktop.h"
@@ -29,6 +27,7 @@
 #include "SwayIpc.h"
 #include "Terminals.h"
 #include "VirtualKeyboard.h"
+#include "WaylandHandles.h"
 
 namespace selection {
 namespace {
@@ -51,22 +50,20 @@ constexpr std::uint32_t kC = 0x63, kV = 0x76, kInsert = 0xff63, kHome = 0xff50, 
 // Which interfaces the compositor offers, from its registry.
 std::set<std::string> WaylandGlobals(std::string& why) {
     std::set<std::string> globals;
-    wl_display* display = wl_display_connect(nullptr);
+    const wayland::DisplayPtr display(wl_display_connect(nullptr));
     if (display == nullptr) {
         why = "cannot connect to the Wayland compositor that WAYLAND_DISPLAY names";
         return globals;
     }
-    wl_registry* registry = wl_display_get_registry(display);
+    const wayland::RegistryPtr registry(wl_display_get_registry(display.get()));
     static const wl_registry_listener listener = {
         [](void* data, wl_registry*, uint32_t, const char* interface, uint32_t) {
             static_cast<std::set<std::string>*>(data)->insert(interface);
         },
         [](void*, wl_registry*, uint32_t) {},
     };
-    wl_registry_add_listener(registry, &listener, &globals);
-    if (wl_display_roundtrip(display) < 0) why = "the Wayland compositor closed the connection";
-    wl_registry_destroy(registry);
-    wl_display_disconnect(display);
+    wl_registry_add_listener(registry.get(), &listener, &globals);
+    if (wl_display_roundtrip(display.get()) < 0) why = "the Wayland compositor closed the connection";
     return globals;
 }
 

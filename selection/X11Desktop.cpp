@@ -32,6 +32,7 @@
 #include "CursorPositions.h"
 #include "Desktop.h"
 #include "Terminals.h"
+#include "X11Handles.h"
 #include "X11Selections.h"
 #include "cli/Posix.h"
 
@@ -88,13 +89,9 @@ public:
     }
 
     bool FocusIsTerminal() override {
-        XClassHint hint{};
-        if (focus_ == None || XGetClassHint(display_, focus_, &hint) == 0) return false;
-        const bool terminal = TerminalKind(hint.res_name != nullptr ? hint.res_name : "") != Terminal::Unknown ||
-                              TerminalKind(hint.res_class != nullptr ? hint.res_class : "") != Terminal::Unknown;
-        if (hint.res_name != nullptr) XFree(hint.res_name);
-        if (hint.res_class != nullptr) XFree(hint.res_class);
-        return terminal;
+        x11::ClassHint hint;
+        if (focus_ == None || !hint.Read(display_, focus_)) return false;
+        return TerminalKind(hint.Name()) != Terminal::Unknown || TerminalKind(hint.Class()) != Terminal::Unknown;
     }
 
     bool SaveClipboard(std::string& why) override {
@@ -217,11 +214,10 @@ public:
             why = "the display connection was handed to the process keeping the clipboard";
             return false;
         }
-        XkbDescPtr keyboard = XkbAllocKeyboard();
-        if (keyboard == nullptr || XkbGetControls(display_, XkbAllControlsMask, keyboard) != Success ||
-            XkbGetNames(display_, XkbGroupNamesMask, keyboard) != Success || keyboard->names == nullptr ||
+        const x11::KeyboardPtr keyboard(XkbAllocKeyboard());
+        if (keyboard == nullptr || XkbGetControls(display_, XkbAllControlsMask, keyboard.get()) != Success ||
+            XkbGetNames(display_, XkbGroupNamesMask, keyboard.get()) != Success || keyboard->names == nullptr ||
             keyboard->ctrls == nullptr) {
-            if (keyboard != nullptr) XkbFreeKeyboard(keyboard, 0, True);
             why = "the X server does not tell the keyboard's layouts";
             return false;
         }
@@ -230,11 +226,9 @@ public:
         for (int g = 0; g < keyboard->ctrls->num_groups && g < XkbNumKbdGroups && found < 0; ++g) {
             const Atom atom = keyboard->names->groups[g];
             if (atom == None) continue;
-            char* name = XGetAtomName(display_, atom);
-            if (name != nullptr && std::strncmp(name, wanted, std::strlen(wanted)) == 0) found = g;
-            XFree(name);
+            const x11::XPtr<char> name(XGetAtomName(display_, atom));
+            if (name != nullptr && std::strncmp(name.get(), wanted, std::strlen(wanted)) == 0) found = g;
         }
-        XkbFreeKeyboard(keyboard, 0, True);
         if (found < 0) {
             why = std::string("the keyboard has no ") +
                   (target == KeyboardLayout::Russian ? "Russian" : "English (US)") + " layout";
@@ -273,18 +267,13 @@ private:
             if (focus == root) return None;
         }
         for (Window w = focus; w != None && w != root;) {
-            XClassHint hint{};
-            if (XGetClassHint(display_, w, &hint) != 0) {
-                XFree(hint.res_name);
-                XFree(hint.res_class);
-                return w;
-            }
+            if (x11::ClassHint().Read(display_, w)) return w;
             Window rootReturn = None;
             Window parent = None;
             Window* children = nullptr;
             unsigned count = 0;
             if (XQueryTree(display_, w, &rootReturn, &parent, &children, &count) == 0) break;
-            if (children != nullptr) XFree(children);
+            const x11::XPtr<Window> freed(children);
             w = parent;
         }
         return focus;

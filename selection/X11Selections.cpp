@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "ClipboardTypes.h"
+#include "X11Handles.h"
 
 namespace selection::x11 {
 namespace {
@@ -112,9 +113,8 @@ Selections::ReadResult Selections::Read(Atom selection, Atom target, TargetData&
             return answered;
         },
         kAnswerTimeout);
-    char* name = XGetAtomName(display_, target);
-    const std::string targetName = name != nullptr ? name : "?";
-    XFree(name);
+    const XPtr<char> name(XGetAtomName(display_, target));
+    const std::string targetName = name != nullptr ? name.get() : "?";
     if (!answered) {
         why = "the owner of the selection did not answer within 2 s (" + targetName + ")";
         return ReadResult::Failed;
@@ -133,9 +133,9 @@ Selections::ReadResult Selections::Read(Atom selection, Atom target, TargetData&
         if (XGetWindowProperty(display_, window_, property_, 0, 0x1FFFFFFF, True, AnyPropertyType, &type,
                                &format, &items, &after, &value) != Success)
             return false;
+        const XPtr<unsigned char> freed(value);
         if (value != nullptr) {
             bytes.assign(reinterpret_cast<const char*>(value), items * UnitBytes(format));
-            XFree(value);
         } else {
             bytes.clear();
         }
