@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "ClipboardTypes.h"
 #include "PortalSession.h"
 #include "cli/Posix.h"
 
@@ -87,7 +88,7 @@ bool PortalSession::ClipboardTypes(std::vector<std::string>& types, std::string&
     // unknown and would be lost.
     std::string bytes;
     std::string ignored;
-    if (ReadClipboard("text/plain;charset=utf-8", bytes, ignored)) {
+    if (ReadClipboard(kUtf8Text, bytes, ignored)) {
         why = "the portal did not say what the clipboard holds, so it could not be kept";
         return false;
     }
