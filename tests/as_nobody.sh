@@ -12,8 +12,12 @@ if [[ $(id -u) != 0 ]]; then
   exit 77
 fi
 command -v setpriv >/dev/null || { echo "setpriv not found: install util-linux"; exit 1; }
-# A folder of nobody's own for the tests' scratch files.
+# A folder of nobody's own for the tests' scratch files, with a copy of the
+# program: the build folder may lie where nobody cannot enter (/root).
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-chown nobody "$scratch"
-TMPDIR=$scratch HOME=$scratch exec setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"
+program=$scratch/$(basename "$1")
+cp "$1" "$program"
+chown -R nobody "$scratch"
+shift
+TMPDIR=$scratch HOME=$scratch setpriv --reuid=nobody --regid=nogroup --clear-groups "$program" "$@"
