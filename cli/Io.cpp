@@ -11,6 +11,8 @@
 #include <limits>
 #include <ostream>
 
+#include "cli/Posix.h"
+
 namespace cli {
 namespace {
 
@@ -51,14 +53,9 @@ std::unique_ptr<FdInput> FdInput::Open(const std::string& path, int& error) {
 }
 
 std::ptrdiff_t FdInput::Read(char* buffer, std::size_t size, int& error) {
-    for (;;) {
-        const ssize_t n = ::read(fd_, buffer, size);
-        if (n >= 0) return n;
-        if (errno != EINTR) {
-            error = errno;
-            return -1;
-        }
-    }
+    const ssize_t n = posix::ReadSome(fd_, buffer, size);
+    if (n < 0) error = errno;
+    return n;
 }
 
 std::optional<FileId> FdInput::UnreadRegularFile() const {
@@ -72,16 +69,9 @@ std::optional<FileId> FdInput::UnreadRegularFile() const {
 }
 
 bool FdOutput::Write(std::string_view bytes, int& error) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
+    if (posix::WriteAll(fd_, bytes)) return true;
+    error = errno;
+    return false;
 }
 
 std::optional<FileId> FdOutput::RegularFile() const {

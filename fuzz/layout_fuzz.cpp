@@ -5,12 +5,19 @@
 // each key's character in place of the key and keeps every other byte, in
 // place and in order; key text comes back after a round trip; converting in
 // chunks of any size up to 200 bytes (around the vector widths) gives the
-// one-shot result; and every kind of kernel this processor runs gives what
-// the byte-at-a-time kernels give.
+// one-shot result; every kind of kernel this processor runs gives what the
+// byte-at-a-time kernels give; and Cyrillic to Latin in UTF-8, and the
+// direction of a text's letters, agree with a reference written here from
+// the Unicode Standard's table of well-formed UTF-8, which shares nothing
+// with the library's decoder (overlong forms, surrogates, code points
+// above U+10FFFF and cut sequences are no character).
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -45,6 +52,84 @@ struct Rows {
         }
     }
 };
+
+// The Unicode Standard's table 3-7: the well-formed UTF-8 byte sequences,
+// as the range each of their bytes may take.
+struct Utf8Form {
+    std::size_t length;
+    std::array<std::pair<unsigned char, unsigned char>, 4> bytes;
+};
+constexpr Utf8Form kUtf8Forms[] = {
+    {1, {{{0x00, 0x7F}}}},
+    {2, {{{0xC2, 0xDF}, {0x80, 0xBF}}}},
+    {3, {{{0xE0, 0xE0}, {0xA0, 0xBF}, {0x80, 0xBF}}}},
+    {3, {{{0xE1, 0xEC}, {0x80, 0xBF}, {0x80, 0xBF}}}},
+    {3, {{{0xED, 0xED}, {0x80, 0x9F}, {0x80, 0xBF}}}},
+    {3, {{{0xEE, 0xEF}, {0x80, 0xBF}, {0x80, 0xBF}}}},
+    {4, {{{0xF0, 0xF0}, {0x90, 0xBF}, {0x80, 0xBF}, {0x80, 0xBF}}}},
+    {4, {{{0xF1, 0xF3}, {0x80, 0xBF}, {0x80, 0xBF}, {0x80, 0xBF}}}},
+    {4, {{{0xF4, 0xF4}, {0x80, 0x8F}, {0x80, 0xBF}, {0x80, 0xBF}}}},
+};
+
+// The length of the well-formed sequence at the start of S; 0 when none
+// starts there.
+std::size_t WellFormedLength(std::string_view s) {
+    for (const Utf8Form& form : kUtf8Forms) {
+        if (s.size() < form.length) continue;
+        bool fits = true;
+        for (std::size_t i = 0; i < form.length && fits; ++i) {
+            const auto b = static_cast<unsigned char>(s[i]);
+            fits = b >= form.bytes[i].first && b <= form.bytes[i].second;
+        }
+        if (fits) return form.length;
+    }
+    return 0;
+}
+
+// Cyrillic to Latin in UTF-8, by the reference: a well-formed character
+// whose UTF-8 is a row's becomes that row's key; everything else passes.
+std::string CyrillicToLatinReference(std::string_view text) {
+    static const std::map<std::string, char, std::less<>> keyOf = [] {
+        std::map<std::string, char, std::less<>> m;
+        for (const layout::KeyPair& row : layout::LayoutTable)
+            m.emplace(test_encodings::Utf8(row.unicode), static_cast<char>(row.key));
+        return m;
+    }();
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t n = std::max<std::size_t>(WellFormedLength(text.substr(at)), 1);
+        const std::string_view unit = text.substr(at, n);
+        const auto key = keyOf.find(unit);
+        if (key != keyOf.end()) out += key->second;
+        else out += unit;
+        at += n;
+    }
+    return out;
+}
+
+// DirectionOfLetters by the reference: Latin letters against letters of
+// the Russian alphabet among well-formed characters, a tie going by the
+// last letter.
+std::optional<ConversionDirection> DirectionReference(std::string_view text) {
+    std::size_t latin = 0, cyrillic = 0;
+    std::optional<ConversionDirection> last;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t n = std::max<std::size_t>(WellFormedLength(text.substr(at)), 1);
+        const auto b0 = static_cast<unsigned char>(text[at]);
+        const auto b1 = n == 2 ? static_cast<unsigned char>(text[at + 1]) : 0;
+        const char32_t cp = n == 1 ? b0 : n == 2 ? ((b0 & 0x1Fu) << 6 | (b1 & 0x3Fu)) : 0;
+        if (n == 1 && ((b0 >= 'a' && b0 <= 'z') || (b0 >= 'A' && b0 <= 'Z'))) {
+            ++latin;
+            last = ConversionDirection::LatinToCyrillic;
+        } else if (n == 2 && ((cp >= 0x410 && cp <= 0x44F) || cp == 0x401 || cp == 0x451)) {
+            ++cyrillic;
+            last = ConversionDirection::CyrillicToLatin;
+        }
+        at += n;
+    }
+    if (latin == cyrillic) return last;
+    return latin > cyrillic ? ConversionDirection::LatinToCyrillic : ConversionDirection::CyrillicToLatin;
+}
 
 std::string InPieces(std::string_view text, ConversionDirection dir, TextEncoding enc, std::size_t step) {
     layout::LayoutConverter converter(dir, enc);
@@ -114,6 +199,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (auto enc : kEncodings)
         Check(ConvertLayout(ConvertLayout(keysOnly, ConversionDirection::LatinToCyrillic, enc),
                             ConversionDirection::CyrillicToLatin, enc) == keysOnly);
+
+    // Cyrillic to Latin and the letters' direction, against the reference.
+    Check(ConvertLayout(text, ConversionDirection::CyrillicToLatin, TextEncoding::Utf8) ==
+          CyrillicToLatinReference(text));
+    Check(layout::DirectionOfLetters(text) == DirectionReference(text));
 
     // Cyrillic to Latin never grows a text.
     Check(ConvertLayout(text, ConversionDirection::CyrillicToLatin, TextEncoding::Utf8).size() <= text.size());

@@ -34,9 +34,6 @@ class Desktop {
 public:
     virtual ~Desktop() = default;
 
-    // A short name for messages: "X11", "wlroots", "portal".
-    virtual std::string Name() const = 0;
-
     // Whether the focused window is a terminal emulator, where Ctrl+C and
     // Ctrl+V mean something else and keyboard selection does not exist.
     virtual bool FocusIsTerminal() = 0;

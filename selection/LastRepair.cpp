@@ -2,8 +2,6 @@
 // SPDX-FileCopyrightText: 2026 The Tavrimo developers
 #include "LastRepair.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +10,8 @@
 #include <cstring>
 #include <ctime>
 #include <string_view>
+
+#include "cli/Posix.h"
 
 namespace selection {
 namespace {
@@ -47,23 +47,9 @@ std::string LastRepairPath() {
 }
 
 std::optional<LastRepair> LoadLastRepair(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
     std::string bytes;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-        (st.st_mode & 077) == 0 && static_cast<std::size_t>(st.st_size) <= kMaxFileBytes) {
-        bytes.resize(static_cast<std::size_t>(st.st_size));
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += static_cast<std::size_t>(n);
-        }
-        bytes.resize(done);
-    }
-    ::close(fd);
+    const posix::UniqueFd fd = posix::OpenPrivateFile(path);
+    if (!fd || !posix::ReadAll(fd.Get(), bytes, kMaxFileBytes)) return std::nullopt;
 
     const std::string_view s = bytes;
     if (s.substr(0, kMagic.size()) != kMagic) return std::nullopt;
@@ -87,17 +73,7 @@ bool SaveLastRepair(const std::string& path, const LastRepair& repair, std::stri
         why = "cannot create " + temporary + ": " + std::strerror(errno);
         return false;
     }
-    std::size_t done = 0;
-    int error = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = errno;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    int error = posix::WriteAll(fd, bytes) ? 0 : errno;
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
     if (error != 0) {

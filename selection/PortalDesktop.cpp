@@ -8,19 +8,17 @@
 // GTK, Qt, browsers and office programs alike and that no terminal takes
 // for an interrupt: Ctrl+Insert and Shift+Insert. In a terminal they copy
 // nothing, so nothing is repaired and nothing is typed.
-#include <algorithm>
 #include <chrono>
-#include <csignal>
-#include <cstring>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "ClipboardTypes.h"
 #include "CursorPositions.h"
 #include "Desktop.h"
 #include "PortalSession.h"
+#include "cli/Posix.h"
 
 namespace selection {
 namespace {
@@ -29,9 +27,10 @@ using namespace std::chrono_literals;
 
 constexpr auto kCopyWait = 400ms;
 constexpr auto kPasteWait = 2000ms;
-// The serving copy of this program gets this long to start its session.
+// The serving copy of this program gets this long to start its session,
+// and then says "ok" or why not, in a few words.
 constexpr auto kServerStartWait = 10s;
-constexpr const char* kUtf8Text = "text/plain;charset=utf-8";
+constexpr std::size_t kMaxAnswer = 4096;
 
 constexpr std::uint32_t kInsert = 0xff63, kHome = 0xff50, kLeft = 0xff51;
 
@@ -42,23 +41,16 @@ constexpr std::uint32_t kInsert = 0xff63, kHome = 0xff50, kLeft = 0xff51;
     std::string why;
     bool clipboard = false;
     PortalSession session;
-    if (session.Connect(clipboard, why) && session.Start(true, why) && session.Offer(std::move(formats), why)) {
-        why = "ok";
-        const ssize_t ignored = write(report, why.data(), why.size());
-        (void)ignored;
-        close(report);
-        session.ServeUntilReplaced();
-    } else {
-        const ssize_t ignored = write(report, why.data(), why.size());
-        (void)ignored;
-    }
+    const bool serving =
+        session.Connect(clipboard, why) && session.Start(true, why) && session.Offer(std::move(formats), why);
+    posix::WriteAll(report, serving ? "ok" : why);
+    close(report);
+    if (serving) session.ServeUntilReplaced();
     _exit(0);
 }
 
 class PortalDesktop final : public Desktop {
 public:
-    std::string Name() const override { return "portal"; }
-
     bool Open(std::string& why) {
         bool clipboard = false;
         if (!session_.Connect(clipboard, why)) return false;
@@ -91,9 +83,8 @@ public:
         if (!session_.WaitForNewOwner(kCopyWait)) return true;  // nothing copied: nothing selected
         std::vector<std::string> types;
         if (!session_.ClipboardTypes(types, why)) return false;
-        for (const char* preferred : {kUtf8Text, "UTF8_STRING", "text/plain"})
-            if (std::find(types.begin(), types.end(), preferred) != types.end())
-                return session_.ReadClipboard(preferred, text, why);
+        const std::string type = PreferredTextType(types);
+        if (!type.empty()) return session_.ReadClipboard(type, text, why);
         why = "the selection is not text";
         return false;
     }
@@ -124,35 +115,24 @@ public:
             why = "could not start the program that keeps the clipboard";
             return false;
         }
-        const pid_t pid = fork();
+        posix::UniqueFd reportIn(report[0]);
+        posix::UniqueFd reportOut(report[1]);
+        const pid_t pid = posix::DetachChild();
         if (pid < 0) {
             why = "could not start the program that keeps the clipboard";
             return false;
         }
         if (pid == 0) {
-            close(report[0]);
             // Nothing of the parent's: not its bus connection (the portal
             // would keep its session), not its output (a caller reading it
             // would wait for the child too).
+            reportIn.Reset();
             close(session_.BusFd());
-            setsid();
-            const int null = open("/dev/null", O_RDWR);
-            for (int fd = 0; fd < 3; ++fd) dup2(null, fd);
-            ServeClipboard(std::move(saved_), report[1]);
+            ServeClipboard(std::move(saved_), reportOut.Release());
         }
-        close(report[1]);
+        reportOut.Reset();
         std::string answer;
-        char buffer[512];
-        const auto deadline = std::chrono::steady_clock::now() + kServerStartWait;
-        for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            pollfd p{report[0], POLLIN, 0};
-            if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
-            const ssize_t got = read(report[0], buffer, sizeof buffer);
-            if (got <= 0) break;
-            answer.append(buffer, static_cast<size_t>(got));
-        }
-        close(report[0]);
+        posix::ReadAll(reportIn.Get(), answer, kMaxAnswer, kServerStartWait);
         // The child keeps running when it serves; reaped otherwise.
         waitpid(pid, nullptr, WNOHANG);
         if (answer == "ok") return true;

@@ -6,9 +6,12 @@
 // clipboard, with the user's consent.
 //
 // The consent is asked once: the session is started with persist_mode 2
-// ("until revoked") and the restore token the portal returns is kept in
-// $XDG_STATE_HOME/tavrimo/portal-restore-token (mode 0600) for the next run,
-// which then starts without a dialog.
+// ("until revoked") and the restore token the portal returns is kept for
+// the next run (PortalToken.h), which then starts without a dialog.
+//
+// The class is written in two files by job: PortalSession.cpp connects,
+// makes requests and starts the session and presses keys;
+// PortalClipboard.cpp reads and offers the clipboard.
 //
 // Every reply that arrives as a signal is taken only from the portal's own
 // connection and on the request or session path we expect, so that no other
@@ -24,9 +27,7 @@
 #include <vector>
 
 #include "KeyChord.h"
-
-struct sd_bus;
-struct sd_bus_message;
+#include "SdBus.h"
 
 namespace selection {
 
@@ -70,20 +71,26 @@ public:
     // must neither use nor keep the parent's connection.
     int BusFd() const;
 
-    // The file the restore token is kept in.
-    static std::string TokenPath();
-
 private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr const char* kPortal = "org.freedesktop.portal.Desktop";
+    static constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
+    static constexpr const char* kRemoteDesktop = "org.freedesktop.portal.RemoteDesktop";
+    static constexpr const char* kClipboard = "org.freedesktop.portal.Clipboard";
+    static constexpr std::uint64_t kCallTimeoutUs = 10'000'000;
+
     bool Request(const char* interface, const char* method, const std::string& token,
                  const std::function<int(sd_bus_message*, const char*)>& appendArgs,
                  std::map<std::string, std::string>& results, std::string& why);
-    bool Wait(std::chrono::steady_clock::time_point deadline);
+    // Handles what the bus brought; false when DEADLINE passed first or
+    // the connection failed.
+    bool Wait(Clock::time_point deadline);
     std::string NewToken();
     void OnClipboardSignal(sd_bus_message* m);
 
     friend struct PortalCallbacks;
 
-    sd_bus* bus_ = nullptr;
+    sdbus::Bus bus_;
     std::string portalOwner_;   // the portal's unique name on the bus
     std::string senderPath_;    // our unique name as request paths spell it
     std::string session_;       // the session's object path

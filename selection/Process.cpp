@@ -15,6 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "cli/Posix.h"
+
 extern char** environ;
 
 namespace selection {
@@ -145,14 +147,7 @@ bool BackgroundProcess::Start(const std::vector<std::string>& argv, std::string_
     if (pid_ < 0) return false;
     // A write to a pipe of up to its capacity does not wait for the reader;
     // larger texts are written as it reads.
-    size_t written = 0;
-    while (written < input.size()) {
-        const ssize_t put = write(in.fd[1], input.data() + written, input.size() - written);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        written += static_cast<size_t>(put);
-    }
-    return true;
+    return posix::WriteAll(in.fd[1], input);
 }
 
 bool BackgroundProcess::WaitSucceeded(std::chrono::milliseconds timeout) {

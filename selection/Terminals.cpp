@@ -26,7 +26,7 @@ Terminal TerminalKind(std::string_view app) {
     if (std::find(kCtrlShift.begin(), kCtrlShift.end(), name) != kCtrlShift.end()) return Terminal::CtrlShift;
     if (std::find(kPrimaryOnly.begin(), kPrimaryOnly.end(), name) != kPrimaryOnly.end())
         return Terminal::PrimaryOnly;
-    return Terminal::None;
+    return Terminal::Unknown;
 }
 
 }  // namespace selection

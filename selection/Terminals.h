@@ -10,7 +10,7 @@
 namespace selection {
 
 enum class Terminal {
-    None,         // not a known terminal: Ctrl+C and Ctrl+V
+    Unknown,      // not a known terminal: Ctrl+C and Ctrl+V
     CtrlShift,    // copies with Ctrl+Shift+C, pastes with Ctrl+Shift+V
     PrimaryOnly,  // no copy key: its selection is the primary selection,
                   // Shift+Insert pastes the primary selection (xterm, urxvt)

@@ -20,14 +20,14 @@
 #include <thread>
 #include <vector>
 
-#include <wayland-client.h>
-
+#include "ClipboardTypes.h"
 #include "CursorPositions.h"
 #include "Desktop.h"
 #include "Process.h"
 #include "SwayIpc.h"
 #include "Terminals.h"
 #include "VirtualKeyboard.h"
+#include "WaylandHandles.h"
 
 namespace selection {
 namespace {
@@ -42,7 +42,6 @@ constexpr auto kCopyWait = 400ms;
 // How long a window gets to take a paste.
 constexpr auto kPasteWait = 2000ms;
 constexpr auto kPasteSettle = 150ms;
-constexpr const char* kUtf8Text = "text/plain;charset=utf-8";
 
 // Keysyms of the keys pressed.
 constexpr std::uint32_t kC = 0x63, kV = 0x76, kInsert = 0xff63, kHome = 0xff50, kLeft = 0xff51,
@@ -51,30 +50,21 @@ constexpr std::uint32_t kC = 0x63, kV = 0x76, kInsert = 0xff63, kHome = 0xff50, 
 // Which interfaces the compositor offers, from its registry.
 std::set<std::string> WaylandGlobals(std::string& why) {
     std::set<std::string> globals;
-    wl_display* display = wl_display_connect(nullptr);
+    const wayland::DisplayPtr display(wl_display_connect(nullptr));
     if (display == nullptr) {
         why = "cannot connect to the Wayland compositor that WAYLAND_DISPLAY names";
         return globals;
     }
-    wl_registry* registry = wl_display_get_registry(display);
+    const wayland::RegistryPtr registry(wl_display_get_registry(display.get()));
     static const wl_registry_listener listener = {
         [](void* data, wl_registry*, uint32_t, const char* interface, uint32_t) {
             static_cast<std::set<std::string>*>(data)->insert(interface);
         },
         [](void*, wl_registry*, uint32_t) {},
     };
-    wl_registry_add_listener(registry, &listener, &globals);
-    if (wl_display_roundtrip(display) < 0) why = "the Wayland compositor closed the connection";
-    wl_registry_destroy(registry);
-    wl_display_disconnect(display);
+    wl_registry_add_listener(registry.get(), &listener, &globals);
+    if (wl_display_roundtrip(display.get()) < 0) why = "the Wayland compositor closed the connection";
     return globals;
-}
-
-// Types a clipboard offers that are about the selection, not data in it
-// (Xwayland's X11 targets).
-bool IsMetaTarget(std::string_view type) {
-    return type == "TARGETS" || type == "MULTIPLE" || type == "TIMESTAMP" || type == "SAVE_TARGETS" ||
-           type == "DELETE" || type == "INCR";
 }
 
 class WlrootsDesktop final : public Desktop {
@@ -83,8 +73,6 @@ public:
         : sway_(sway), keyboard_(std::move(keyboard)) {
         keys_ = DetectKeys();
     }
-
-    std::string Name() const override { return sway_ ? "sway" : "wlroots"; }
 
     bool FocusIsTerminal() override { return keys_.terminal; }
 
@@ -118,12 +106,7 @@ public:
         std::vector<std::string> types;
         if (!WaitForTypes(kCopyWait, types, why)) return false;
         if (types.empty()) return true;  // the window copied nothing: nothing selected
-        std::string type;
-        for (const char* preferred : {kUtf8Text, "UTF8_STRING", "text/plain"})
-            if (std::find(types.begin(), types.end(), preferred) != types.end()) {
-                type = preferred;
-                break;
-            }
+        const std::string type = PreferredTextType(types);
         if (type.empty()) {
             why = "the selection is not text";
             return false;
@@ -242,8 +225,8 @@ private:
             const ProcessResult tree = RunProcess({"swaymsg", "-t", "get_tree", "-r"}, {}, kHelperTimeout);
             if (tree.Ok()) app = SwayFocusedApp(tree.out);
         }
-        switch (app ? TerminalKind(*app) : Terminal::None) {
-            case Terminal::None:
+        switch (app ? TerminalKind(*app) : Terminal::Unknown) {
+            case Terminal::Unknown:
                 break;
             case Terminal::CtrlShift:
                 k.terminal = true;

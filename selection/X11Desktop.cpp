@@ -14,12 +14,6 @@
 // detached from the run, to serve them byte for byte until another program
 // takes the clipboard; if a clipboard manager runs, it is asked to keep a
 // copy (SAVE_TARGETS), which also ends that process.
-// Before Xlib, whose macro None would clash with Terminal::None.
-#include "Terminals.h"
-namespace {
-bool KnownTerminal(std::string_view app) { return selection::TerminalKind(app) != selection::Terminal::None; }
-}  // namespace
-
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -27,7 +21,6 @@ bool KnownTerminal(std::string_view app) { return selection::TerminalKind(app) !
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,7 +31,10 @@ bool KnownTerminal(std::string_view app) { return selection::TerminalKind(app) !
 
 #include "CursorPositions.h"
 #include "Desktop.h"
+#include "Terminals.h"
+#include "X11Handles.h"
 #include "X11Selections.h"
+#include "cli/Posix.h"
 
 namespace selection {
 namespace {
@@ -92,16 +88,10 @@ public:
         focus_ = FocusedClient();
     }
 
-    std::string Name() const override { return "X11"; }
-
     bool FocusIsTerminal() override {
-        XClassHint hint{};
-        if (focus_ == None || XGetClassHint(display_, focus_, &hint) == 0) return false;
-        const bool terminal = KnownTerminal(hint.res_name != nullptr ? hint.res_name : "") ||
-                              KnownTerminal(hint.res_class != nullptr ? hint.res_class : "");
-        if (hint.res_name != nullptr) XFree(hint.res_name);
-        if (hint.res_class != nullptr) XFree(hint.res_class);
-        return terminal;
+        x11::ClassHint hint;
+        if (focus_ == None || !hint.Read(display_, focus_)) return false;
+        return TerminalKind(hint.Name()) != Terminal::Unknown || TerminalKind(hint.Class()) != Terminal::Unknown;
     }
 
     bool SaveClipboard(std::string& why) override {
@@ -224,11 +214,10 @@ public:
             why = "the display connection was handed to the process keeping the clipboard";
             return false;
         }
-        XkbDescPtr keyboard = XkbAllocKeyboard();
-        if (keyboard == nullptr || XkbGetControls(display_, XkbAllControlsMask, keyboard) != Success ||
-            XkbGetNames(display_, XkbGroupNamesMask, keyboard) != Success || keyboard->names == nullptr ||
+        const x11::KeyboardPtr keyboard(XkbAllocKeyboard());
+        if (keyboard == nullptr || XkbGetControls(display_, XkbAllControlsMask, keyboard.get()) != Success ||
+            XkbGetNames(display_, XkbGroupNamesMask, keyboard.get()) != Success || keyboard->names == nullptr ||
             keyboard->ctrls == nullptr) {
-            if (keyboard != nullptr) XkbFreeKeyboard(keyboard, 0, True);
             why = "the X server does not tell the keyboard's layouts";
             return false;
         }
@@ -237,11 +226,9 @@ public:
         for (int g = 0; g < keyboard->ctrls->num_groups && g < XkbNumKbdGroups && found < 0; ++g) {
             const Atom atom = keyboard->names->groups[g];
             if (atom == None) continue;
-            char* name = XGetAtomName(display_, atom);
-            if (name != nullptr && std::strncmp(name, wanted, std::strlen(wanted)) == 0) found = g;
-            XFree(name);
+            const x11::XPtr<char> name(XGetAtomName(display_, atom));
+            if (name != nullptr && std::strncmp(name.get(), wanted, std::strlen(wanted)) == 0) found = g;
         }
-        XkbFreeKeyboard(keyboard, 0, True);
         if (found < 0) {
             why = std::string("the keyboard has no ") +
                   (target == KeyboardLayout::Russian ? "Russian" : "English (US)") + " layout";
@@ -280,18 +267,13 @@ private:
             if (focus == root) return None;
         }
         for (Window w = focus; w != None && w != root;) {
-            XClassHint hint{};
-            if (XGetClassHint(display_, w, &hint) != 0) {
-                XFree(hint.res_name);
-                XFree(hint.res_class);
-                return w;
-            }
+            if (x11::ClassHint().Read(display_, w)) return w;
             Window rootReturn = None;
             Window parent = None;
             Window* children = nullptr;
             unsigned count = 0;
             if (XQueryTree(display_, w, &rootReturn, &parent, &children, &count) == 0) break;
-            if (children != nullptr) XFree(children);
+            const x11::XPtr<Window> freed(children);
             w = parent;
         }
         return focus;
@@ -445,18 +427,12 @@ bool X11Desktop::KeepInBackground(std::string& why) {
     // in which the clipboard is empty or owned by anybody else.
     if (!selections_.Own(clipboard_, saved_, why)) return false;
     XSync(display_, False);
-    const pid_t child = fork();
+    const pid_t child = posix::DetachChild();
     if (child < 0) {
         why = std::string("fork: ") + std::strerror(errno);
         return false;
     }
     if (child == 0) {
-        // Out of the caller's session and pipes, so that nobody waits for it
-        // and a Ctrl+C in the terminal that ran us does not end it.
-        setsid();
-        const int null = open("/dev/null", O_RDWR);
-        for (int fd = 0; fd < 3; ++fd) dup2(null, fd);
-        if (null > 2) close(null);
         XSetIOErrorHandler([](Display*) -> int { _exit(0); });
         // A clipboard manager keeps a copy when asked, and then owns the
         // clipboard, which ends this process.

@@ -10,6 +10,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "ClipboardTypes.h"
+#include "X11Handles.h"
+
 namespace selection::x11 {
 namespace {
 
@@ -110,9 +113,8 @@ Selections::ReadResult Selections::Read(Atom selection, Atom target, TargetData&
             return answered;
         },
         kAnswerTimeout);
-    char* name = XGetAtomName(display_, target);
-    const std::string targetName = name != nullptr ? name : "?";
-    XFree(name);
+    const XPtr<char> name(XGetAtomName(display_, target));
+    const std::string targetName = name != nullptr ? name.get() : "?";
     if (!answered) {
         why = "the owner of the selection did not answer within 2 s (" + targetName + ")";
         return ReadResult::Failed;
@@ -131,9 +133,9 @@ Selections::ReadResult Selections::Read(Atom selection, Atom target, TargetData&
         if (XGetWindowProperty(display_, window_, property_, 0, 0x1FFFFFFF, True, AnyPropertyType, &type,
                                &format, &items, &after, &value) != Success)
             return false;
+        const XPtr<unsigned char> freed(value);
         if (value != nullptr) {
             bytes.assign(reinterpret_cast<const char*>(value), items * UnitBytes(format));
-            XFree(value);
         } else {
             bytes.clear();
         }
@@ -214,9 +216,8 @@ bool Selections::ReadAll(Atom selection, SelectionContents& contents, std::strin
         targets = {Intern("UTF8_STRING"), XA_STRING};
     }
 
-    const std::vector<Atom> aboutTheSelection = {
-        Intern("TARGETS"), Intern("TIMESTAMP"), Intern("MULTIPLE"), Intern("SAVE_TARGETS"),
-        Intern("DELETE"), Intern("INSERT_SELECTION"), Intern("INSERT_PROPERTY"), None};
+    std::vector<Atom> aboutTheSelection = {None};
+    for (const char* name : kMetaTargets) aboutTheSelection.push_back(Intern(name));
     for (const Atom target : targets) {
         if (std::find(aboutTheSelection.begin(), aboutTheSelection.end(), target) != aboutTheSelection.end())
             continue;

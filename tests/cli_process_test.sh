@@ -40,6 +40,10 @@ expect "folder and missing file" 1 $status \
 tavrimo-fix: missing.txt: No such file or directory" "$(cat err.txt)"
 [[ $out == $'привет\nмир' ]] || fail "good files around bad ones gave '$out'"
 
+# Standard input that cannot be read (a directory): status 1 and the reason.
+err=$("$fix" < / 2>&1 >/dev/null); status=$?
+expect "< /" 1 $status "tavrimo-fix: standard input: Is a directory" "$err"
+
 # Windows-1251 both ways, byte for byte.
 printf 'ghbdtn\r\n' | "$fix" -e cp1251 > out.bin
 printf '\xef\xf0\xe8\xe2\xe5\xf2\r\n' | cmp -s - out.bin || fail "cp1251 to Cyrillic: $(od -An -tx1 out.bin)"

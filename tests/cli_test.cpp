@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/Io.h"
@@ -458,6 +461,72 @@ TEST(Cli, FullDiskIsAnError) {
         EXPECT_EQ(r.err, "tavrimo-fix: error writing standard output: No space left on device\n");
     }
     ::close(fd);
+}
+
+// An output that takes a part of a write and then refuses the rest: a
+// file size limit (RLIMIT_FSIZE) makes write(2) take what fits, and the
+// next write fail with EFBIG. Run in a child, where the limit applies.
+TEST(Cli, ShortWriteThenErrorIsAnErrorAndKeepsWhatWasWritten) {
+    const std::string path = TestFiles().Path("limited.txt");
+    constexpr rlim_t kLimit = 1000;
+    const std::string input(3000, 'f');  // а, two bytes each: 6000 bytes out
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0) << std::strerror(errno);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{kLimit, kLimit};
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+        const Result r = RunToDescriptor({}, input, fd);
+        ::_exit(r.status == 1 && r.err == "tavrimo-fix: error writing standard output: File too large\n" ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: no limit; 3: not the status and message of a failed write";
+    std::ifstream back(path, std::ios::binary);
+    std::string written(std::istreambuf_iterator<char>(back), {});
+    std::string expected;
+    for (std::size_t i = 0; i < kLimit / 2; ++i) expected += "а";
+    EXPECT_EQ(written, expected) << "the first part, whole";
+}
+
+// A pipe in non-blocking mode takes what fits in it and then says EAGAIN
+// until its reader catches up: every byte still arrives, in order.
+TEST(Cli, NonBlockingPipeThatWritesShortGetsEveryByte) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ASSERT_EQ(::fcntl(fds[1], F_SETFL, O_NONBLOCK), 0);
+    std::string received;
+    std::thread reader([&] {
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) received.append(buffer, static_cast<std::size_t>(n));
+    });
+    std::string input;
+    for (int i = 0; i < 100000; ++i) input += "ghbdtn ";  // more than a pipe holds, in one chunk or more
+    const Result r = RunToDescriptor({}, input, fds[1]);
+    ::close(fds[1]);
+    reader.join();
+    ::close(fds[0]);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    std::string expected;
+    for (int i = 0; i < 100000; ++i) expected += "привет ";
+    EXPECT_TRUE(received == expected) << received.size() << " bytes of " << expected.size();
+}
+
+// `tavrimo-fix < /`: read(2) on a directory fails with EISDIR.
+TEST(Cli, ReadErrorOfADescriptorIsAnError) {
+    const int fd = ::open("/", O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    cli::FdInput in(fd, /*owned=*/true);
+    std::ostringstream out_stream;
+    cli::StreamOutput out(out_stream);
+    std::ostringstream err;
+    EXPECT_EQ(cli::Run({"-", TestFiles().Path("latin.txt")}, in, out, err), 1);
+    EXPECT_EQ(err.str(), "tavrimo-fix: standard input: Is a directory\n");
+    EXPECT_EQ(out_stream.str(), "привет\n") << "the next file is still read";
 }
 
 TEST(Cli, FailingStreamIsAnError) {

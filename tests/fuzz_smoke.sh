@@ -15,7 +15,9 @@ mkdir -p "$work"
   { cat "$work/build.log"; exit 1; }
 mkdir -p "$work/corpus"
 rc=0
+# New inputs go to the first folder; the checked-in seeds (UTF-8's edge
+# forms) are run every time.
 "$work/fuzz/layout_fuzz" -seed=1 -max_total_time="$seconds" -print_final_stats=1 \
-  "$work/corpus" > "$work/fuzz.log" 2>&1 || rc=$?
+  "$work/corpus" "$src/fuzz/seeds/layout" > "$work/fuzz.log" 2>&1 || rc=$?
 if [[ $rc -ne 0 ]]; then cat "$work/fuzz.log"; else grep -E '^Done|executed_units' "$work/fuzz.log"; fi
 exit "$rc"

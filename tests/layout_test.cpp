@@ -209,6 +209,9 @@ TEST(ConvertLayout, InvalidUtf8PassesByteForByte) {
         {"numero cut by ASCII", "\xE2\x84.", "\xE2\x84ю", "\xE2\x84/"},
         {"overlong solidus", "\xC0\xAF", "\xC0\xAF", "\xC0\xAF"},
         {"overlong numero", "\xF0\x82\x84\x96", "\xF0\x82\x84\x96", "\xF0\x82\x84\x96"},
+        // П (U+041F) in three and four bytes instead of two: no letter.
+        {"overlong Cyrillic", "\xE0\x90\x9F\xF0\x80\x90\x9F", "\xE0\x90\x9F\xF0\x80\x90\x9F",
+         "\xE0\x90\x9F\xF0\x80\x90\x9F"},
         {"encoded surrogate", "\xED\xA0\x80", "\xED\xA0\x80", "\xED\xA0\x80"},
         {"bytes never in UTF-8", "\xFF\xFE\xC1\xF5", "\xFF\xFE\xC1\xF5", "\xFF\xFE\xC1\xF5"},
         {"four-byte character", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},

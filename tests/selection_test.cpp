@@ -71,19 +71,25 @@ TEST(PlanRepair, RepairsOrConvertsTheWholeTextAndPicksTheLayout) {
     }
 }
 
-TEST(PlanRepair, APressOnTheUnchangedResultWithinTheWindowBringsTheOriginalBack) {
-    const LastRepair last{"привет мир", "ghbdtn vbh", 10'000};
-    const std::int64_t inWindow = last.timeMs + selection::kUndoWindowMs;
+// A partly garbled line: a fresh repair of its repair converts the whole
+// line, so only a real undo gives the original back.
+constexpr const char* kGarbled = "я купил ghjlerns и пошел домой";
+constexpr const char* kRepaired = "я купил продукты и пошел домой";
 
-    const auto undo = selection::PlanRepair("привет мир", last, inWindow);
+TEST(PlanRepair, APressOnTheUnchangedResultWithinTheWindowBringsTheOriginalBack) {
+    const LastRepair last{kRepaired, kGarbled, 10'000};
+    const std::int64_t inWindow = last.timeMs + selection::kUndoWindowMs;
+    ASSERT_NE(selection::PlanRepair(kRepaired, std::nullopt, inWindow)->replacement, kGarbled);
+
+    const auto undo = selection::PlanRepair(kRepaired, last, inWindow);
     ASSERT_TRUE(undo.has_value());
     EXPECT_TRUE(undo->undo);
-    EXPECT_EQ(undo->replacement, "ghbdtn vbh");
-    EXPECT_EQ(undo->layout, KeyboardLayout::English);  // the layout the original was typed in
+    EXPECT_EQ(undo->replacement, kGarbled);
+    EXPECT_EQ(undo->layout, KeyboardLayout::Russian);  // the layout most of the original was typed in
 
     // Too late, changed, or a clock gone backwards (another boot): a repair as any other.
-    for (const auto& [selected, now] : {std::pair{"привет мир", inWindow + 1}, std::pair{"привет мир!", inWindow},
-                                        std::pair{"привет мир", last.timeMs - 1}}) {
+    for (const auto& [selected, now] : {std::pair{kRepaired, inWindow + 1}, std::pair{"я купил продукты!", inWindow},
+                                        std::pair{kRepaired, last.timeMs - 1}}) {
         SCOPED_TRACE(std::string(selected) + " at " + std::to_string(now));
         const auto plan = selection::PlanRepair(selected, last, now);
         ASSERT_TRUE(plan.has_value());
@@ -131,6 +137,12 @@ TEST_F(StateFolder, IgnoresAFileOthersCanReadOrThatIsDamaged) {
     ::chmod(path_.c_str(), 0644);
     EXPECT_FALSE(selection::LoadLastRepair(path_).has_value());
     ::chmod(path_.c_str(), 0600);
+    // Another user's (root alone can make one, and read it): not ours to undo.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(path_.c_str(), 65534, 65534), 0) << std::strerror(errno);  // nobody
+        EXPECT_FALSE(selection::LoadLastRepair(path_).has_value());
+        ASSERT_EQ(::chown(path_.c_str(), 0, 0), 0);
+    }
 
     std::string bytes;
     std::getline(std::ifstream(path_), bytes, '\0');
@@ -195,7 +207,6 @@ public:
     std::vector<std::string> log;  // the steps, in order
     std::string field;             // what the replacement left selected
 
-    std::string Name() const override { return "fake"; }
     bool FocusIsTerminal() override { return terminal; }
     bool SaveClipboard(std::string& why) override { return Step("save", why); }
     bool ReadSelection(std::string& text, std::string& why) override {
@@ -293,20 +304,20 @@ TEST(FixSelection, TakesEachStepInOrderAndGivesTheClipboardBackWhateverFails) {
 
 TEST_F(StateFolder, ASecondPressUndoesAndAThirdRepairsAgain) {
     FakeDesktop desktop;
-    desktop.selection = "ghbdtn vbh";
+    desktop.selection = kGarbled;
     ASSERT_EQ(selection::FixSelection(desktop, {}, path_, 1000).status, 0);
-    EXPECT_EQ(desktop.field, "привет мир");
+    EXPECT_EQ(desktop.field, kRepaired);
     ASSERT_EQ(selection::FixSelection(desktop, {}, path_, 2000).status, 0);
-    EXPECT_EQ(desktop.field, "ghbdtn vbh");
-    EXPECT_EQ(desktop.log.end()[-2], "layout us");
+    EXPECT_EQ(desktop.field, kGarbled);
+    EXPECT_EQ(desktop.log.end()[-2], "layout ru");
     ASSERT_EQ(selection::FixSelection(desktop, {}, path_, 3000).status, 0);
-    EXPECT_EQ(desktop.field, "привет мир");
+    EXPECT_EQ(desktop.field, kRepaired);
 
     // With a direction forced, the press still undoes its own result.
     selection::Options toLatin;
     toLatin.direction = ConversionDirection::CyrillicToLatin;
     ASSERT_EQ(selection::FixSelection(desktop, toLatin, path_, 4000).status, 0);
-    EXPECT_EQ(desktop.field, "ghbdtn vbh");
+    EXPECT_EQ(desktop.field, kGarbled);
 }
 
 }  // namespace
