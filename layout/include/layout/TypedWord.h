@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
+// The decision while typing: words that have just ended, decided with the
+// words before them on the line only, since nothing after them is typed yet.
+//
+// The automatic mode (AutoLayout.h) decides a word with its neighbours on
+// both sides; here the words just ended are the last of the line, so a
+// word that needs its right-hand neighbour is not decided but waits: the
+// caller asks again with the next word, and they are decided together.
+// Two kinds wait:
+//   - a short word whose two readings are both plausible ("b" is "b" or
+//     "и"): "b ghbitk" gives "и пришел" when the second word ends;
+//   - a word that ends in a sign the other layout types as another sign
+//     ("KFC?" is "KFC," in a Russian line, "еудупкфь," is "telegram," there
+//     but "telegram?" in an English one): "KFC? ns c yfvb&" gives "KFC, ты
+//     с нами?".
+// A run of such words at the end waits as a whole.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "layout/AutoLayout.h"
+
+namespace layout {
+
+// A word of no more letters than this waits for the next word when its
+// decision is in doubt.
+inline constexpr std::size_t kTypedShortWordLetters = 3;
+// At most this many words wait; the first of a longer run is decided.
+inline constexpr std::size_t kTypedMaxWaiting = 6;
+
+struct TypedWordSettings {
+    AutoLayoutSettings line;  // the costs of the line decision
+    // Evidence beyond the line decision's margin that a short word needs to
+    // be decided at once, without waiting for the next word.
+    float shortWordMargin = 3.0f;
+    // Evidence beyond the line decision's margin that the first word of a
+    // line needs, having nothing on either side to lean on.
+    float firstWordMargin = 0.0f;
+};
+
+struct TypedWordsDecision {
+    // The decided words' text: `words` as typed, with every converted word
+    // replaced by its conversion.
+    std::string repaired;
+    // One decision per word of `words`, offsets into `words` and `repaired`.
+    std::vector<AutoWordDecision> decisions;
+    // How many of the last words wait, left as typed in `repaired`: ask
+    // again when the next word ends, with it appended to them.
+    std::size_t waiting = 0;
+};
+
+// Decides `words` (UTF-8: one or more words as typed, with the blanks
+// between them and any after the last), written after `context`, the text of
+// the line before them as it now stands. With `lineEnds` set (Enter, the
+// end of a message) no word waits.
+TypedWordsDecision DecideTypedWords(std::string_view context, std::string_view words, bool lineEnds,
+                                    const TypedWordSettings& settings = {});
+
+}  // namespace layout

@@ -1,0 +1,223 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
+// Keys as the frameworks report them, turned into what they type on each
+// layout. The characters come from the one key table (layout/LayoutTable.h);
+// what is here is where the keys sit on a US keyboard and what X calls them.
+#include <array>
+#include <cstdio>
+
+#include "Keys.h"
+#include "layout/LayoutTable.h"
+#include "typing/Engine.h"
+
+namespace typing {
+namespace {
+
+// The Russian character of each US character, derived from the key table:
+// a character without a row is the same on both layouts.
+constexpr std::array<char32_t, 128> kRussianOfUs = [] {
+    std::array<char32_t, 128> map{};
+    for (std::size_t c = 0; c < map.size(); ++c) map[c] = static_cast<char32_t>(c);
+    for (const layout::KeyPair& p : layout::LayoutTable) map[p.key] = p.unicode;
+    return map;
+}();
+static_assert(kRussianOfUs['g'] == U'\u043F' && kRussianOfUs['1'] == U'1');
+
+// The US character of a Russian one, or 0.
+char32_t UsOfRussian(char32_t c) {
+    for (const layout::KeyPair& p : layout::LayoutTable)
+        if (p.unicode == c) return p.key;
+    return 0;
+}
+
+// The keys of the US keyboard's main block by evdev code, unshifted and
+// shifted; zero where the code is not a character key.
+struct EvdevKey {
+    char plain;
+    char shifted;
+};
+constexpr std::array<EvdevKey, 58> kEvdevKeys = [] {
+    std::array<EvdevKey, 58> keys{};
+    const auto row = [&keys](std::size_t first, const char* plain, const char* shifted) {
+        for (std::size_t i = 0; plain[i] != '\0'; ++i) keys[first + i] = {plain[i], shifted[i]};
+    };
+    row(2, "1234567890-=", "!@#$%^&*()_+");
+    row(16, "qwertyuiop[]", "QWERTYUIOP{}");
+    row(30, "asdfghjkl;'`", "ASDFGHJKL:\"~");
+    row(43, "\\zxcvbnm,./", "|ZXCVBNM<>?");
+    return keys;
+}();
+
+struct NamedCode {
+    std::uint16_t evdev;
+    std::uint32_t keysym;
+    NamedKey named;
+};
+constexpr NamedCode kNamedKeys[] = {
+    {1, keysym::Escape, NamedKey::Escape},        {14, keysym::BackSpace, NamedKey::BackSpace},
+    {15, keysym::Tab, NamedKey::Tab},             {28, keysym::Return, NamedKey::Enter},
+    {96, keysym::KpEnter, NamedKey::Enter},       {57, keysym::Space, NamedKey::Space},
+    {111, keysym::Delete, NamedKey::Delete},      {102, keysym::Home, NamedKey::Home},
+    {107, keysym::End, NamedKey::End},            {103, keysym::Up, NamedKey::Up},
+    {108, keysym::Down, NamedKey::Down},          {105, keysym::Left, NamedKey::Left},
+    {106, keysym::Right, NamedKey::Right},        {104, keysym::PageUp, NamedKey::PageUp},
+    {109, keysym::PageDown, NamedKey::PageDown},  {42, keysym::ShiftL, NamedKey::Shift},
+    {54, keysym::ShiftR, NamedKey::Shift},        {29, keysym::ControlL, NamedKey::Control},
+    {97, keysym::ControlR, NamedKey::Control},    {56, keysym::AltL, NamedKey::Alt},
+    {100, keysym::AltR, NamedKey::Alt},           {125, keysym::SuperL, NamedKey::Super},
+    {126, keysym::SuperR, NamedKey::Super},       {0, keysym::IsoLeftTab, NamedKey::Tab},
+    {0, keysym::MetaL, NamedKey::Super},          {0, keysym::MetaR, NamedKey::Super},
+    {119, keysym::Pause, NamedKey::Other},        {58, keysym::CapsLock, NamedKey::Other},
+};
+
+struct KeyName {
+    const char* name;
+    std::uint32_t keysym;
+};
+constexpr KeyName kKeyNames[] = {
+    {"Pause", keysym::Pause},         {"Break", keysym::Pause},      {"Scroll_Lock", 0xff14},
+    {"Print", 0xff61},                {"Insert", 0xff63},            {"Menu", 0xff67},
+    {"Caps_Lock", keysym::CapsLock},  {"space", keysym::Space},      {"Escape", keysym::Escape},
+    {"Tab", keysym::Tab},             {"Return", keysym::Return},    {"BackSpace", keysym::BackSpace},
+    {"Delete", keysym::Delete},       {"Home", keysym::Home},        {"End", keysym::End},
+    {"Left", keysym::Left},           {"Right", keysym::Right},      {"Up", keysym::Up},
+    {"Down", keysym::Down},           {"Page_Up", keysym::PageUp},   {"Page_Down", keysym::PageDown},
+    {"grave", '`'},                   {"minus", '-'},                {"equal", '='},
+};
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+// The X keysyms of the Cyrillic letters, 0x6c0 to 0x6df lower case and
+// 0x6e0 to 0x6ff upper case, in this (KOI8) order; 0x6a3 is ё, 0x6b3 Ё.
+constexpr char32_t kCyrillicKeysyms[] = U"юабцдефгхийклмнопярстужвьызшэщчъ";
+
+char32_t CharOfKeysym(std::uint32_t sym) {
+    if (sym >= 0x20 && sym < 0x7f) return sym;
+    if (sym >= 0x1000000 && sym <= 0x110ffff) return sym - 0x1000000;
+    if (sym == 0x6a3) return U'\u0451';
+    if (sym == 0x6b3) return U'\u0401';
+    if (sym >= 0x6c0 && sym <= 0x6df) return kCyrillicKeysyms[sym - 0x6c0];
+    if (sym >= 0x6e0 && sym <= 0x6ff) return kCyrillicKeysyms[sym - 0x6e0] - 0x20;
+    return 0;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> KeysymFromName(std::string_view name) {
+    for (const KeyName& k : kKeyNames)
+        if (SameName(name, k.name)) return k.keysym;
+    if (name.size() == 1) {
+        const char c = name[0];
+        if (c >= 'a' && c <= 'z') return static_cast<std::uint32_t>(c);
+        if (c >= 'A' && c <= 'Z') return static_cast<std::uint32_t>(c - 'A' + 'a');
+        if (c >= '0' && c <= '9') return static_cast<std::uint32_t>(c);
+    }
+    if ((name.size() == 2 || name.size() == 3) && (name[0] == 'F' || name[0] == 'f')) {
+        unsigned n = 0;
+        for (char c : name.substr(1)) {
+            if (c < '0' || c > '9') return std::nullopt;
+            n = n * 10 + static_cast<unsigned>(c - '0');
+        }
+        if (n >= 1 && n <= 24) return 0xffbe + (n - 1);
+    }
+    return std::nullopt;
+}
+
+std::string KeysymName(std::uint32_t sym) {
+    for (const KeyName& k : kKeyNames)
+        if (k.keysym == sym) return k.name;
+    if (sym >= 'a' && sym <= 'z') return std::string(1, static_cast<char>(sym - 'a' + 'A'));
+    if (sym >= '0' && sym <= '9') return std::string(1, static_cast<char>(sym));
+    if (sym >= 0xffbe && sym < 0xffbe + 24) return "F" + std::to_string(sym - 0xffbe + 1);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%x", sym);
+    return hex;
+}
+
+Key KeyFromUs(char32_t us, Modifiers modifiers) {
+    if (us == U' ') return KeyFromName(NamedKey::Space, modifiers);
+    if (us == U'\n') return KeyFromName(NamedKey::Enter, modifiers);
+    if (us == U'\t') return KeyFromName(NamedKey::Tab, modifiers);
+    Key key;
+    key.modifiers = modifiers;
+    if (us < 0x21 || us > 0x7e) {
+        key.named = NamedKey::Other;
+        return key;
+    }
+    key.us = us;
+    key.russian = kRussianOfUs[us];
+    key.keysym = us;
+    return key;
+}
+
+Key KeyFromName(NamedKey named, Modifiers modifiers) {
+    Key key;
+    key.named = named;
+    key.modifiers = modifiers;
+    for (const NamedCode& n : kNamedKeys)
+        if (n.named == named) {
+            key.keysym = n.keysym;
+            break;
+        }
+    if (named == NamedKey::Space) key.us = key.russian = U' ';
+    return key;
+}
+
+Key KeyFromEvdev(std::uint16_t code, Modifiers modifiers, bool capsLock, bool release) {
+    Key key;
+    if (code < kEvdevKeys.size() && kEvdevKeys[code].plain != '\0') {
+        const EvdevKey& k = kEvdevKeys[code];
+        const char shiftedByShift = modifiers.shift ? k.shifted : k.plain;
+        const bool letter = (k.plain >= 'a' && k.plain <= 'z');
+        key = KeyFromUs(static_cast<unsigned char>(letter && capsLock ? (modifiers.shift ? k.plain : k.shifted)
+                                                                      : shiftedByShift),
+                        modifiers);
+        // Caps Lock makes the Russian letters on the sign keys (ж, э, х, ъ,
+        // б, ю, ё) capitals too.
+        const char32_t ru = kRussianOfUs[static_cast<unsigned char>(shiftedByShift)];
+        if (capsLock && ru >= U'\u0430' && ru <= U'\u044F') key.russian = ru - 0x20;
+        else if (capsLock && ru >= U'\u0410' && ru <= U'\u042F') key.russian = ru + 0x20;
+        else if (capsLock && ru == U'\u0451') key.russian = U'\u0401';
+        else if (capsLock && ru == U'\u0401') key.russian = U'\u0451';
+        else key.russian = ru;
+    } else {
+        key.named = NamedKey::Other;
+        key.modifiers = modifiers;
+        for (const NamedCode& n : kNamedKeys)
+            if (n.evdev == code && code != 0) {
+                key = KeyFromName(n.named, modifiers);
+                key.keysym = n.keysym;
+                break;
+            }
+    }
+    key.release = release;
+    return key;
+}
+
+Key KeyFromKeysym(std::uint32_t sym, Modifiers modifiers, bool release) {
+    Key key;
+    bool found = false;
+    for (const NamedCode& n : kNamedKeys)
+        if (n.keysym == sym) {
+            key = KeyFromName(n.named, modifiers);
+            found = true;
+            break;
+        }
+    if (!found) {
+        char32_t c = CharOfKeysym(sym);
+        if (c > 0x7e) c = UsOfRussian(c);  // a Russian keymap's letter: the key that types it
+        key = KeyFromUs(c, modifiers);
+    }
+    key.keysym = sym;
+    key.release = release;
+    return key;
+}
+
+}  // namespace typing
