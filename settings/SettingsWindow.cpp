@@ -105,7 +105,6 @@ SettingsWindow::SettingsWindow(settings::SettingsModel &model, settings::Framewo
 
     // ---- Save --------------------------------------------------------------
     status_ = Paragraph(QString(), this);
-    status_->setAccessibleName(tr("Status"));
     layout->addWidget(status_);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
