@@ -7,7 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QAbstractButton>
+#include <QScopeGuard>
+#include <QTranslator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,6 +20,7 @@
 #include <memory>
 
 #include "KeyCaptureEdit.h"
+#include "SettingsWindow.h"
 #include "SettingsModel.h"
 
 namespace {
@@ -273,6 +279,38 @@ private Q_SLOTS:
         QVERIFY(!model_->SetRepairKey(true, "Pause", why));
         QVERIFY(model_->SetRepairKey(false, "", why));
         QVERIFY2(model_->Save(why), why.c_str());
+    }
+
+    // ---- The window's languages ----------------------------------------------
+
+    // Under a Russian desktop every text of the window is Russian: none is
+    // left as the English source has it.
+    void russianEverywhere()
+    {
+        QTranslator russian;
+        QVERIFY(russian.load(QLocale(QLocale::Russian), QStringLiteral("tavrimo-settings"), QStringLiteral("_"),
+                             QStringLiteral(":/i18n")));
+        const auto texts = [this] {
+            model_->Load();
+            SettingsWindow window(*model_, {true, true}, QStringLiteral("bindsym Pause exec x"));
+            window.Show({});
+            QStringList all{window.windowTitle()};
+            for (const QLabel *w : window.findChildren<QLabel *>()) all << w->text();
+            for (const QAbstractButton *w : window.findChildren<QAbstractButton *>()) all << w->text();
+            for (const QGroupBox *w : window.findChildren<QGroupBox *>()) all << w->title();
+            for (const QWidget *w : window.findChildren<QWidget *>()) all << w->accessibleName();
+            all.removeAll(QString());
+            return all;
+        };
+        const QStringList english = texts();
+        QCoreApplication::installTranslator(&russian);
+        const auto restore = qScopeGuard([&russian] { QCoreApplication::removeTranslator(&russian); });
+        const QStringList translated = texts();
+        QCOMPARE(translated.size(), english.size());
+        QCOMPARE(translated.first(), QStringLiteral("Настройки Tavrimo"));
+        for (qsizetype i = 0; i < english.size(); ++i)
+            if (!english[i].startsWith(QLatin1String("Shift+")) && !english[i].startsWith(QLatin1String("Pause")))
+                QVERIFY2(translated[i] != english[i], qPrintable(english[i]));
     }
 
     // ---- The key capture field -----------------------------------------------
