@@ -6,7 +6,9 @@
 # programs' shared libraries and declares them as dependencies, so the Qt
 # runtime is named without being listed here. Build it with the package
 # preset, which adds Debian's hardening flags (see packaging/README.md).
-set(TAVRIMO_MAINTAINER "Tavrimo maintainers <maintainers@users.noreply.c-seed-74172694.example>"
+# The project's address on the host of its home page (PROJECT_HOMEPAGE_URL);
+# bugs are reported through the issue tracker there, as --help says.
+set(TAVRIMO_MAINTAINER "The Tavrimo developers <tavrimo@users.noreply.github.com>"
     CACHE STRING "Maintainer field of the Debian package")
 
 # What the programs use at run time when it is there, without needing it:
@@ -68,9 +70,11 @@ layout, US QWERTY or Russian ЙЦУКЕН: "ghbdtn" becomes "привет" and
 "руддщ" becomes "hello".
 
 The package holds a small window for pasting and copying text;
-tavrimo-fix, a filter for files, pipes and the clipboard; and
+tavrimo-fix, a filter for files, pipes and the clipboard;
 tavrimo-fix-selection, which repairs the selected text in place, for a
-keyboard shortcut.]=])
+keyboard shortcut that it sets up on GNOME, Cinnamon, MATE, Xfce and KDE
+Plasma; and tavrimo-settings, a window for that shortcut and for
+correction as you type.]=])
 
 # tavrimo-fix-selection reads and restores the clipboard with it on wlroots
 # compositors (sway...).
@@ -82,5 +86,10 @@ foreach(recommended wl-clipboard)
     string(APPEND CPACK_DEBIAN_PACKAGE_RECOMMENDS ${recommended})
   endif()
 endforeach()
+
+# Removing the package leaves the users' own keyboard shortcuts, which it
+# cannot reach: postrm says so, and how to remove them.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)
