@@ -17,7 +17,9 @@ set(TAVRIMO_MAINTAINER "The Tavrimo developers <tavrimo@users.noreply.github.com
 set(TAVRIMO_DEB_RECOMMENDS qt6-wayland xclip wl-clipboard)
 
 # /usr/share/doc/tavrimo: the machine-readable copyright file, made from the
-# record of the language models' data sources, and the Debian changelog.
+# record of the language models' data sources (debian/copyright is the same
+# file, for the source package; a test keeps them equal), and the Debian
+# changelog, debian/changelog.
 set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/tavrimo)
 set(copyright_file ${PROJECT_BINARY_DIR}/packaging/copyright)
 set(model_sources ${PROJECT_SOURCE_DIR}/layout/model/SOURCES.txt)
@@ -33,10 +35,10 @@ add_custom_command(
   COMMENT "Writing the package's copyright file"
   VERBATIM)
 # The changelog's latest entry must be this version.
-set(changelog ${PROJECT_SOURCE_DIR}/packaging/changelog)
+set(changelog ${PROJECT_SOURCE_DIR}/debian/changelog)
 file(STRINGS ${changelog} changelog_top LIMIT_COUNT 1)
 if(NOT changelog_top MATCHES "^tavrimo \\(${PROJECT_VERSION}\\) ")
-  message(FATAL_ERROR "packaging/changelog starts with '${changelog_top}', not version ${PROJECT_VERSION}")
+  message(FATAL_ERROR "debian/changelog starts with '${changelog_top}', not version ${PROJECT_VERSION}")
 endif()
 find_program(GZIP_EXECUTABLE gzip REQUIRED)
 set(changelog_gz ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
@@ -62,6 +64,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${TAVRIMO_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The shared conversion library is the package's own, found where it is built.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/layout)
 list(JOIN TAVRIMO_DEB_RECOMMENDS ", " CPACK_DEBIAN_PACKAGE_RECOMMENDS)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PROJECT_HOMEPAGE_URL})
 # CPack puts the summary above this and indents it as Debian wants.
@@ -89,7 +93,7 @@ endforeach()
 
 # Removing the package leaves the users' own keyboard shortcuts, which it
 # cannot reach: postrm says so, and how to remove them.
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)
