@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
         const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
         if (ec) return Fail("cannot tell where this program is installed: " + ec.message());
         const std::string prefix = std::string(kName) + ": ";
+        shortcut::NameProgram(kName);
         return options.installShortcut
                    ? shortcut::InstallCommand(options.shortcutKey, self.string(), options.force, prefix, std::cout,
                                               std::cerr)

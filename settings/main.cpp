@@ -61,6 +61,7 @@ int main(int argc, char *argv[])
             return std::cout.flush() ? 0 : 1;
         }
     }
+    shortcut::NameProgram("tavrimo-settings");
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("tavrimo-settings"));
     app.setApplicationVersion(QStringLiteral(TAVRIMO_VERSION));

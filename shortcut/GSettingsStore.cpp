@@ -190,8 +190,11 @@ public:
             written = SetList(items);
         }
         g_settings_sync();
-        if (!written) why = NotWritable();
-        return written;
+        if (!written) {
+            why = NotWritable();
+            return false;
+        }
+        return Kept(key, why);
     }
 
     bool Uninstall(std::string& why) override {
@@ -204,13 +207,27 @@ public:
         const Owned<GSettings> ours = Open(custom_.get(), ourPath_.c_str());
         for (const char* key : {"name", layout_.commandKey, "binding"}) g_settings_reset(ours.get(), key);
         g_settings_sync();
-        if (!written) why = NotWritable();
-        return written;
+        if (!written) {
+            why = NotWritable();
+            return false;
+        }
+        return Kept(std::nullopt, why);
     }
 
     std::string Where() const override { return layout_.where; }
 
 private:
+    // dconf writes through its service on the session bus; a write that
+    // fails there is only logged, and the values read back are the old ones
+    // once g_settings_sync has waited for it.
+    bool Kept(const std::optional<Key>& expected, std::string& why) {
+        std::optional<Key> now;
+        if (Installed(now, why) && now == expected) return true;
+        why = std::string(layout_.desktop) + "'s settings did not keep the change: dconf could not be reached (is "
+                                             "this a desktop session with its D-Bus session bus?)";
+        return false;
+    }
+
     std::string ListItem() const { return layout_.listHoldsPaths ? ourPath_ : std::string(kEntry); }
 
     bool Listed() {
@@ -277,7 +294,28 @@ std::unique_ptr<Store> OpenStore(const Layout& layout, const char* package, std:
     return std::make_unique<GSettingsStore>(layout, std::move(custom), std::move(list));
 }
 
+// GLib's structured log, one line a message: "NAME: dconf: ...". Debug and
+// information messages are left out, as GLib's own writer leaves them.
+GLogWriterOutput WriteLibraryMessage(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer) {
+    if (level & (G_LOG_LEVEL_DEBUG | G_LOG_LEVEL_INFO)) return G_LOG_WRITER_HANDLED;
+    std::string_view domain = "GLib", message;
+    for (gsize i = 0; i < count; ++i) {
+        const std::string_view key = fields[i].key;
+        if (fields[i].length < 0 && key == "GLIB_DOMAIN") domain = static_cast<const char*>(fields[i].value);
+        if (fields[i].length < 0 && key == "MESSAGE") message = static_cast<const char*>(fields[i].value);
+    }
+    const gchar* name = g_get_prgname();
+    g_printerr("%s: %.*s: %.*s\n", name != nullptr ? name : "tavrimo", static_cast<int>(domain.size()),
+               domain.data(), static_cast<int>(message.size()), message.data());
+    return G_LOG_WRITER_HANDLED;
+}
+
 }  // namespace
+
+void NameProgram(const char* name) {
+    g_set_prgname(name);
+    g_log_set_writer_func(WriteLibraryMessage, nullptr, nullptr);
+}
 
 std::unique_ptr<Store> OpenGnomeStore(std::string& why) {
     return OpenStore(kGnome, "gnome-settings-daemon-common", why);

@@ -40,6 +40,10 @@ public:
     virtual std::string Where() const = 0;
 };
 
+// Names this program in the messages that the libraries under the stores
+// (GLib, dconf) write on standard error: "NAME: dconf: ...".
+void NameProgram(const char* name);
+
 // The stores; null with the reason on WHY when this machine lacks what the
 // store needs (the desktop's schemas, xfconf-query, kwriteconfig).
 std::unique_ptr<Store> OpenGnomeStore(std::string& why);

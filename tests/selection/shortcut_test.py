@@ -286,6 +286,19 @@ def sway(program):
     check(r.returncode == 1 and program in r.stderr, f"sway, uninstall: status {r.returncode}, {r.stderr!r}")
 
 
+def no_bus(program):
+    # dconf writes through its service on the bus: without one, the change
+    # is lost, and that is said, not reported done.
+    r = run(program, "--install-shortcut", "Ctrl+Alt+Y", desktop="GNOME",
+            extra_env={"DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent"})
+    check(r.returncode == 1 and "did not keep the change" in r.stderr,
+          f"GNOME without a bus: status {r.returncode}, {r.stderr!r}")
+    lines = [line for line in r.stderr.splitlines() if line]
+    check(lines and all(line.startswith("tavrimo-fix-selection: ") for line in lines),
+          f"GNOME without a bus: a message not starting with the program's name: {r.stderr!r}")
+    check(Gnome().ours() is None, "GNOME without a bus: set all the same")
+
+
 def inner(program, work):
     from gi.repository import Gio
     source = Gio.SettingsSchemaSource.get_default()
@@ -299,6 +312,7 @@ def inner(program, work):
     for store in (Gnome(), Cinnamon(), Mate(), Xfce(), Kde(work)):
         story(store, program)
     sway(program)
+    no_bus(program)
     print("all shortcut cases passed" if not failures else f"{len(failures)} checks failed")
     return 1 if failures else 0
 
