@@ -93,7 +93,14 @@ endforeach()
 
 # Removing the package leaves the users' own keyboard shortcuts, which it
 # cannot reach: postrm says so, and how to remove them.
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/debian/postrm)
+# debian/postrm serves debhelper too: its #DEBHELPER# line is for dh alone.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/debian/postrm)
+file(READ ${PROJECT_SOURCE_DIR}/debian/postrm postrm_text)
+string(REPLACE "\n#DEBHELPER#\n" "" postrm_text "${postrm_text}")
+file(WRITE ${PROJECT_BINARY_DIR}/packaging/postrm "${postrm_text}")
+file(CHMOD ${PROJECT_BINARY_DIR}/packaging/postrm PERMISSIONS
+     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/packaging/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

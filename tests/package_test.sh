@@ -74,8 +74,20 @@ fix=$root/usr/bin/tavrimo-fix
 if [[ -x $fix ]]; then
   [[ $(printf 'ghbdtn' | "$fix") == привет ]] || fail "tavrimo-fix from the package does not convert"
   [[ $("$fix" --version | head -1) == "tavrimo-fix (Tavrimo) 1.0.0.0" ]] || fail "tavrimo-fix --version: $("$fix" --version)"
+  [[ $(printf 'ghbdtn, rfr ltkf&' | "$fix" --auto) == 'привет, как дела?' ]] || fail "tavrimo-fix --auto from the package"
 else
   fail "usr/bin/tavrimo-fix missing"
+fi
+# One copy of the language model on disk: the conversion library, shared,
+# in a private folder that every program loads.
+library=$(cd "$root" && compgen -G "usr/lib/*/tavrimo/libtavrimo-layout.so")
+if [[ -n $library ]]; then
+  for program in tavrimo tavrimo-fix tavrimo-fix-selection; do
+    readelf -d "$root/usr/bin/$program" | grep -q 'NEEDED.*\[libtavrimo-layout.so\]' ||
+      fail "$program does not load $library"
+  done
+else
+  fail "no usr/lib/<triplet>/tavrimo/libtavrimo-layout.so"
 fi
 man=$root/usr/share/man/man1/tavrimo-fix.1.gz
 if [[ -f $man ]]; then
