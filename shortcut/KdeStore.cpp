@@ -16,7 +16,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "Process.h"
 #include "Quote.h"
@@ -123,9 +122,8 @@ public:
 
     std::vector<std::string> Holders(const Key& key) override {
         std::vector<std::string> holders;
-        const auto text = ReadRegularFile(config_ / "kglobalshortcutsrc");
-        if (!text) return holders;
-        std::istringstream lines(*text);
+        // Read through a link: dotfile managers keep it as one.
+        std::ifstream lines(config_ / "kglobalshortcutsrc");
         std::string group;
         for (std::string line; std::getline(lines, line);) {
             if (line.starts_with("[")) {
