@@ -11,6 +11,7 @@
 
 #include <QKeyEvent>
 #include <QScreen>
+#include <QStyle>
 #include <QStringView>
 #include <QWindow>
 
@@ -28,6 +29,7 @@ TForm1 *Form1 = nullptr;
 TForm1::TForm1(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Ui::TForm1>())
 {
     ui_->setupUi(this);
+    UseLightPalette();
     Edit1 = ui_->Edit1;
     Label1 = ui_->Label1;
     Edit2 = ui_->Edit2;
@@ -78,6 +80,28 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent), ui_(std::make_unique<Ui::TFor
 TForm1::~TForm1()
 {
     if (Form1 == this) Form1 = nullptr;
+}
+
+void TForm1::UseLightPalette()
+{
+    // The form fixes two colours, the beige and black text on it; the rest
+    // of its look (the fields' white, the option buttons' discs and marks)
+    // assumes the light palette they were chosen with. Under a dark desktop
+    // scheme, the desktop's dark colours would draw dark discs with dark
+    // marks on the beige. So every colour of every group is set here, the
+    // style's light palette under the form's two, and none is left for the
+    // desktop's palette to fill in.
+    const QPalette form = palette();
+    const QPalette light = style()->standardPalette();
+    QPalette whole;
+    for (int group = 0; group < QPalette::NColorGroups; ++group)
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const auto g = static_cast<QPalette::ColorGroup>(group);
+            const auto r = static_cast<QPalette::ColorRole>(role);
+            const bool formsOwn = r == QPalette::Window || r == QPalette::WindowText;
+            whole.setBrush(g, r, formsOwn ? form.brush(g, r) : light.brush(g, r));
+        }
+    setPalette(whole);
 }
 
 void TForm1::Edit1Change(QObject * /*Sender*/)

@@ -56,6 +56,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Gives the whole window the light palette under the form's own colours.
+    void UseLightPalette();
     // Keeps the frame plus the client area at OuterSize, for whatever frame
     // the platform draws (none at all without a window manager).
     void FitClientToFrame();

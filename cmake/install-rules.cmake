@@ -20,3 +20,8 @@ if(TARGET tavrimo-fix-selection)
     install(FILES ${TAVRIMO_FIX_SELECTION_MAN} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endif()
 endif()
+
+# tavrimo-settings: its desktop entry is installed beside it (settings/).
+if(TAVRIMO_SETTINGS_MAN)
+  install(FILES ${TAVRIMO_SETTINGS_MAN} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()

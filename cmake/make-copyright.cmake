@@ -119,14 +119,15 @@ Files: *
 Copyright: 2026 The Tavrimo developers
 License: ${own}
 
-Files: layout/AutoLayoutModel.cpp
+Files: layout/model/ModelData.cpp
 Copyright: 2026 The Tavrimo developers
  The copyright holders of the Debian packages listed below, as named in each
  package's /usr/share/doc/PACKAGE/copyright
 License: ${model_expression}
-Comment: The language models of the automatic mode (character trigram costs
- and frequent words of English and Russian) are computed from the data of
- these packages of Debian 12 (package, version, licence of what is taken):
+Comment: The language model of the automatic mode (the word forms of the
+ English and Russian dictionaries, word frequencies, chat words and
+ character 4-grams) is computed from the data of these packages of
+ Debian 12 (package, version, licence of what is taken):
  .
 ${listing}
 ")

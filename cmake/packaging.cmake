@@ -6,7 +6,9 @@
 # programs' shared libraries and declares them as dependencies, so the Qt
 # runtime is named without being listed here. Build it with the package
 # preset, which adds Debian's hardening flags (see packaging/README.md).
-set(TAVRIMO_MAINTAINER "Tavrimo maintainers <maintainers@users.noreply.c-seed-74172694.example>"
+# The project's address on the host of its home page (PROJECT_HOMEPAGE_URL);
+# bugs are reported through the issue tracker there, as --help says.
+set(TAVRIMO_MAINTAINER "The Tavrimo developers <tavrimo@users.noreply.github.com>"
     CACHE STRING "Maintainer field of the Debian package")
 
 # What the programs use at run time when it is there, without needing it:
@@ -15,7 +17,9 @@ set(TAVRIMO_MAINTAINER "Tavrimo maintainers <maintainers@users.noreply.c-seed-74
 set(TAVRIMO_DEB_RECOMMENDS qt6-wayland xclip wl-clipboard)
 
 # /usr/share/doc/tavrimo: the machine-readable copyright file, made from the
-# record of the language models' data sources, and the Debian changelog.
+# record of the language models' data sources (debian/copyright is the same
+# file, for the source package; a test keeps them equal), and the Debian
+# changelog, debian/changelog.
 set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/tavrimo)
 set(copyright_file ${PROJECT_BINARY_DIR}/packaging/copyright)
 set(model_sources ${PROJECT_SOURCE_DIR}/layout/model/SOURCES.txt)
@@ -31,10 +35,10 @@ add_custom_command(
   COMMENT "Writing the package's copyright file"
   VERBATIM)
 # The changelog's latest entry must be this version.
-set(changelog ${PROJECT_SOURCE_DIR}/packaging/changelog)
+set(changelog ${PROJECT_SOURCE_DIR}/debian/changelog)
 file(STRINGS ${changelog} changelog_top LIMIT_COUNT 1)
 if(NOT changelog_top MATCHES "^tavrimo \\(${PROJECT_VERSION}\\) ")
-  message(FATAL_ERROR "packaging/changelog starts with '${changelog_top}', not version ${PROJECT_VERSION}")
+  message(FATAL_ERROR "debian/changelog starts with '${changelog_top}', not version ${PROJECT_VERSION}")
 endif()
 find_program(GZIP_EXECUTABLE gzip REQUIRED)
 set(changelog_gz ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
@@ -60,6 +64,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${TAVRIMO_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The shared conversion library is the package's own, found where it is built.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/layout)
 list(JOIN TAVRIMO_DEB_RECOMMENDS ", " CPACK_DEBIAN_PACKAGE_RECOMMENDS)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PROJECT_HOMEPAGE_URL})
 # CPack puts the summary above this and indents it as Debian wants.
@@ -68,9 +74,11 @@ layout, US QWERTY or Russian ЙЦУКЕН: "ghbdtn" becomes "привет" and
 "руддщ" becomes "hello".
 
 The package holds a small window for pasting and copying text;
-tavrimo-fix, a filter for files, pipes and the clipboard; and
+tavrimo-fix, a filter for files, pipes and the clipboard;
 tavrimo-fix-selection, which repairs the selected text in place, for a
-keyboard shortcut.]=])
+keyboard shortcut that it sets up on GNOME, Cinnamon, MATE, Xfce and KDE
+Plasma; and tavrimo-settings, a window for that shortcut and for
+correction as you type.]=])
 
 # tavrimo-fix-selection reads and restores the clipboard with it on wlroots
 # compositors (sway...).
@@ -82,5 +90,17 @@ foreach(recommended wl-clipboard)
     string(APPEND CPACK_DEBIAN_PACKAGE_RECOMMENDS ${recommended})
   endif()
 endforeach()
+
+# Removing the package leaves the users' own keyboard shortcuts, which it
+# cannot reach: postrm says so, and how to remove them.
+# debian/postrm serves debhelper too: its #DEBHELPER# line is for dh alone.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/debian/postrm)
+file(READ ${PROJECT_SOURCE_DIR}/debian/postrm postrm_text)
+string(REPLACE "\n#DEBHELPER#\n" "" postrm_text "${postrm_text}")
+file(WRITE ${PROJECT_BINARY_DIR}/packaging/postrm "${postrm_text}")
+file(CHMOD ${PROJECT_BINARY_DIR}/packaging/postrm PERMISSIONS
+     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/packaging/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

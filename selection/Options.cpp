@@ -12,10 +12,12 @@ namespace {
 
 using layout::ConversionDirection;
 
-constexpr std::array<option, 6> kLongOptions{{
+constexpr std::array<option, 8> kLongOptions{{
     {"to-cyrillic", no_argument, nullptr, 'c'},
     {"to-latin", no_argument, nullptr, 'l'},
     {"install-shortcut", optional_argument, nullptr, 'S'},
+    {"uninstall-shortcut", no_argument, nullptr, 'U'},
+    {"force", no_argument, nullptr, 'f'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -37,6 +39,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
                 options.installShortcut = true;
                 if (argument != nullptr) options.shortcutKey = argument;
                 return {};
+            case 'U': options.uninstallShortcut = true; return {};
+            case 'f': options.force = true; return {};
             case 'h': options.help = true; return {};
             case 'V': options.version = true; return {};
         }
@@ -63,11 +67,19 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         result.error = "--install-shortcut takes no direction; the shortcut runs the automatic mode";
         return result;
     }
+    if (options.installShortcut && options.uninstallShortcut) {
+        result.error = "--install-shortcut and --uninstall-shortcut cannot be given together";
+        return result;
+    }
+    if (options.force && !options.installShortcut) {
+        result.error = "--force goes with --install-shortcut alone";
+        return result;
+    }
     return result;
 }
 
 std::string HelpText() {
-    return R"(Usage: tavrimo-fix-selection [OPTION]...
+    return std::string(R"(Usage: tavrimo-fix-selection [OPTION]...
 Repair text typed on the wrong keyboard layout (US QWERTY <-> Russian
 ЙЦУКЕН) where it stands: in the focused window of the desktop session.
 Meant to be run by a keyboard shortcut.
@@ -89,10 +101,16 @@ terminal's own paste key. No key that interrupts a program is sent.
   -c, --to-cyrillic    convert the whole text from Latin keys to Cyrillic
   -l, --to-latin       convert the whole text from Cyrillic to Latin keys
       --install-shortcut [KEY]
-                       add a keyboard shortcut that runs this program:
-                       GNOME and KDE Plasma get it set, sway and i3 the
-                       line to add. KEY: Pause by default, or written
-                       like Ctrl+Alt+Y (Ctrl, Alt, Shift, Super)
+                       make KEY run this program: set on GNOME, Cinnamon,
+                       MATE, Xfce and KDE Plasma (replacing the one set
+                       before); for sway, i3 and others the line to add is
+                       printed and the exit status is 1. KEY: Pause by
+                       default, or written like Ctrl+Alt+Y (Ctrl, Alt,
+                       Shift, Super, then an X key name). A key bound to
+                       something else is refused, naming what
+      --force          with --install-shortcut: take the key all the same
+      --uninstall-shortcut
+                       remove the shortcut --install-shortcut set
   -h, --help           display this help and exit
   -V, --version        output version information and exit
 
@@ -103,15 +121,22 @@ extensions. When neither can be used, the reason is given on standard
 error and as a desktop notification, and nothing is typed.
 
 Exit status:
-  0  if the text was repaired, or there was nothing to repair,
-  1  if nothing was changed because the desktop could not be used,
-  2  if the command line was wrong,
+  0  if the text was repaired, or there was nothing to repair (for
+     --install-shortcut and --uninstall-shortcut: if it was done),
+  1  if nothing was changed because the desktop could not be used (the
+     shortcut: the key is taken, or it is to be added by hand),
+  2  if the command line was wrong, or KEY is no usable key,
   3  if the text was repaired but the clipboard could not be restored.
-)";
+
+)") + "Report bugs to: <" + TAVRIMO_BUGS_URL + ">\nTavrimo home page: <" + TAVRIMO_HOME_PAGE + ">\n";
 }
 
 std::string VersionText() {
-    return std::string("tavrimo-fix-selection (Tavrimo) ") + TAVRIMO_VERSION + "\n";
+    return std::string("tavrimo-fix-selection (Tavrimo) ") + TAVRIMO_VERSION + "\n" +
+           "Copyright (C) 2026 the Tavrimo developers.\n"
+           "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 }  // namespace selection

@@ -23,6 +23,8 @@ struct Options {
     std::optional<layout::ConversionDirection> direction;
     bool installShortcut = false;
     std::string shortcutKey;  // for --install-shortcut; empty: the default key
+    bool uninstallShortcut = false;
+    bool force = false;       // --install-shortcut takes a key bound to something else
     bool help = false;
     bool version = false;
 };

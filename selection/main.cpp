@@ -16,7 +16,7 @@
 #include "LastRepair.h"
 #include "Notify.h"
 #include "Options.h"
-#include "Shortcut.h"
+#include "Shortcut.h"  // shortcut/
 
 namespace {
 
@@ -73,12 +73,17 @@ int main(int argc, char** argv) {
         std::cout << selection::VersionText();
         return std::cout.flush() ? selection::kExitOk : selection::kExitFailed;
     }
-    if (options.installShortcut) {
+    if (options.installShortcut || options.uninstallShortcut) {
         // The shortcut runs this very program, by its absolute path.
         std::error_code ec;
         const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
         if (ec) return Fail("cannot tell where this program is installed: " + ec.message());
-        return selection::InstallShortcut(options.shortcutKey, self.string(), std::cout, std::cerr);
+        const std::string prefix = std::string(kName) + ": ";
+        shortcut::NameProgram(kName);
+        return options.installShortcut
+                   ? shortcut::InstallCommand(options.shortcutKey, self.string(), options.force, prefix, std::cout,
+                                              std::cerr)
+                   : shortcut::UninstallCommand(self.string(), prefix, std::cout, std::cerr);
     }
 
     std::string why;

@@ -21,7 +21,7 @@ import re
 import subprocess
 import sys
 
-DOCUMENTS = ["README.md", "cli/tavrimo-fix.h2m", "app/tavrimo.1.in"]
+DOCUMENTS = ["README.md", "docs/library.md", "cli/tavrimo-fix.h2m", "app/tavrimo.1.in"]
 RUNNABLE = re.compile(r"^\$ echo '([^']*)' \| tavrimo-fix((?: --?[a-z-]+)*)$")
 
 

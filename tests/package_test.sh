@@ -38,7 +38,10 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [[ $(field Package) == tavrimo ]] || fail "Package is '$(field Package)'"
 [[ $(field Version) == 1.0.0.0 ]] || fail "Version is '$(field Version)'"
 [[ $(field Section) == utils ]] || fail "Section is '$(field Section)'"
-[[ -n $(field Maintainer) ]] || fail "no Maintainer"
+# A real address: no domain reserved for examples and tests (RFC 2606).
+[[ $(field Maintainer) =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || fail "Maintainer is '$(field Maintainer)'"
+[[ $(field Maintainer) =~ (\.example|example\.(com|net|org)|\.invalid|\.test|\.localhost)\> ]] &&
+  fail "Maintainer is on a domain reserved for examples: '$(field Maintainer)'"
 [[ $(field Architecture) == "$(dpkg --print-architecture)" ]] || fail "Architecture is '$(field Architecture)'"
 
 # dpkg-shlibdeps declares the shared libraries the programs link: the C++
@@ -71,8 +74,20 @@ fix=$root/usr/bin/tavrimo-fix
 if [[ -x $fix ]]; then
   [[ $(printf 'ghbdtn' | "$fix") == привет ]] || fail "tavrimo-fix from the package does not convert"
   [[ $("$fix" --version | head -1) == "tavrimo-fix (Tavrimo) 1.0.0.0" ]] || fail "tavrimo-fix --version: $("$fix" --version)"
+  [[ $(printf 'ghbdtn, rfr ltkf&' | "$fix" --auto) == 'привет, как дела?' ]] || fail "tavrimo-fix --auto from the package"
 else
   fail "usr/bin/tavrimo-fix missing"
+fi
+# One copy of the language model on disk: the conversion library, shared,
+# in a private folder that every program loads.
+library=$(cd "$root" && compgen -G "usr/lib/*/tavrimo/libtavrimo-layout.so")
+if [[ -n $library ]]; then
+  for program in tavrimo tavrimo-fix tavrimo-fix-selection; do
+    readelf -d "$root/usr/bin/$program" | grep -q 'NEEDED.*\[libtavrimo-layout.so\]' ||
+      fail "$program does not load $library"
+  done
+else
+  fail "no usr/lib/<triplet>/tavrimo/libtavrimo-layout.so"
 fi
 man=$root/usr/share/man/man1/tavrimo-fix.1.gz
 if [[ -f $man ]]; then
@@ -96,6 +111,18 @@ for icon in 16x16 32x32 256x256 scalable; do
     fail "no $icon icon"
 done
 
+# tavrimo-fix-selection and tavrimo-settings, with their manual pages and
+# the settings window's desktop entry; the note on the users' shortcuts
+# that removing the package leaves.
+for program in tavrimo-fix-selection tavrimo-settings; do
+  [[ $(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/$program" --version 2>&1 | head -1) == "$program (Tavrimo) 1.0.0.0" ]] ||
+    fail "$program --version without a display: $("$root/usr/bin/$program" --version 2>&1 | head -3)"
+  zcat "$root/usr/share/man/man1/$program.1.gz" 2>/dev/null | grep -q '^\.SH "SEE ALSO"' ||
+    fail "usr/share/man/man1/$program.1.gz missing or without SEE ALSO"
+done
+[[ -f $root/usr/share/applications/io.github.tavrimo.Tavrimo.Settings.desktop ]] || fail "no desktop entry for tavrimo-settings"
+dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qx './postrm' || fail "no postrm with the note on the users' shortcuts"
+
 # Debian's documentation files: the machine-readable copyright file, naming
 # every data source of the compiled-in models, and the changelog.
 doc=$root/usr/share/doc/tavrimo
@@ -103,6 +130,9 @@ if [[ -f $doc/copyright ]]; then
   head -1 "$doc/copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
     fail "the copyright file is not in the machine-readable format"
   grep -qx 'License: GPL-3.0-or-later' "$doc/copyright" || fail "the copyright file lacks the project's licence"
+  while read -r _ pattern; do
+    [[ $pattern == '*' || -e $source_dir/$pattern ]] || fail "the copyright file names $pattern, which does not exist"
+  done < <(grep '^Files: ' "$doc/copyright")
   while IFS=$'\t' read -r package version _; do
     [[ -z $package || $package == \#* ]] && continue
     grep -qF " $package $version (" "$doc/copyright" || fail "the copyright file does not list the source $package $version"

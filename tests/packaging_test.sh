@@ -5,6 +5,7 @@
 # with the tool made for it. Exits 77 (skipped) when that tool is missing.
 #
 #   packaging_test.sh desktop-entry FILE.desktop
+#   packaging_test.sh settings-entry FILE.desktop   (tavrimo-settings')
 #   packaging_test.sh metainfo FILE.metainfo.xml
 #   packaging_test.sh windows-resource FILE.rc
 #   packaging_test.sh icons PACKAGING-DIR
@@ -24,6 +25,14 @@ case $kind in
     grep -qx "Comment\[ru\]=$description" "$file" || fail "Comment[ru] is not the program's description"
     grep -q "^Comment=[A-Z]" "$file" || fail "no English Comment"
     grep -qx "Exec=tavrimo" "$file" || fail "Exec is not the installed program"
+    ;;
+  settings-entry)
+    need desktop-file-validate
+    desktop-file-validate "$file"
+    grep -qx "Exec=tavrimo-settings" "$file" || fail "Exec is not the installed program"
+    for key in 'Name\[ru\]' 'Comment' 'Comment\[ru\]'; do
+      grep -q "^$key=." "$file" || fail "no $key"
+    done
     ;;
   metainfo)
     need appstreamcli

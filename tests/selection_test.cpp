@@ -174,6 +174,11 @@ TEST(Options, ParsesTheDirectionsAndRejectsWhatItCannotUse) {
         {{"--bogus"}, "unrecognized option '--bogus'"},
         {{"file.txt"}, "unexpected argument 'file.txt'"},
         {{"--install-shortcut", "-l"}, "takes no direction"},
+        {{"--install-shortcut", "Ctrl+Alt+T", "--force"}, nullptr},
+        {{"--uninstall-shortcut"}, nullptr},
+        {{"--force"}, "--force goes with --install-shortcut"},
+        {{"--uninstall-shortcut", "--force"}, "--force goes with --install-shortcut"},
+        {{"--install-shortcut", "--uninstall-shortcut"}, "cannot be given together"},
         // What the user typed is quoted escaped; an abbreviation is named in full.
         {{"--b\x1B[2J"}, "unrecognized option '--b\\033[2J'"},
         {{"x\ny"}, "unexpected argument 'x\\012y'"},
@@ -191,7 +196,12 @@ TEST(Options, ParsesTheDirectionsAndRejectsWhatItCannotUse) {
     EXPECT_EQ(selection::ParseOptions({"-l"}).options.direction, ConversionDirection::CyrillicToLatin);
     EXPECT_EQ(selection::ParseOptions({"--install-shortcut=<Super>k"}).options.shortcutKey, "<Super>k");
     EXPECT_NE(selection::HelpText().find("Exit status"), std::string::npos);
-    EXPECT_EQ(selection::VersionText(), std::string("tavrimo-fix-selection (Tavrimo) ") + TAVRIMO_VERSION + "\n");
+    EXPECT_TRUE(selection::HelpText().ends_with(">\n") &&
+                selection::HelpText().find("\nReport bugs to: <") != std::string::npos);
+    // The GNU form: name and version, then the copyright and the licence.
+    EXPECT_TRUE(selection::VersionText().starts_with(std::string("tavrimo-fix-selection (Tavrimo) ") +
+                                                     TAVRIMO_VERSION + "\nCopyright (C) 2026 "));
+    EXPECT_NE(selection::VersionText().find("\nLicense GPLv3+"), std::string::npos);
 }
 
 // ---- One press over a fake desktop ---------------------------------------------

@@ -30,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "Application.h"
 #include "CaretBlink.h"
@@ -85,6 +86,10 @@ QPalette DarkPalette()
     p.setColor(QPalette::Disabled, QPalette::WindowText, grey);
     return p;
 }
+
+// The light palette the window's fixed colours assume: the style's own,
+// which the desktop's scheme does not change.
+QPalette LightPalette() { return QApplication::style()->standardPalette(); }
 
 // Relative luminance and contrast ratio as WCAG 2 defines them.
 double Luminance(QColor c)
@@ -308,7 +313,7 @@ private Q_SLOTS:
     }
 
     // Every text, whatever the desktop's scheme: dark on the window's colour,
-    // in the system's colours in the edit fields, at least 4.5:1 (WCAG AA).
+    // dark on white in the edit fields, at least 4.5:1 (WCAG AA).
     void textContrast_data()
     {
         QTest::addColumn<bool>("dark");
@@ -344,14 +349,87 @@ private Q_SLOTS:
             option.text = button->text();
             area = button->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, button);
         } else if (qobject_cast<QLineEdit *>(control)) {
-            // Inside the frame.
+            // Inside the frame, in the light palette's colours whatever the
+            // desktop's scheme.
             area = control->rect().adjusted(3, 3, -3, -3);
-            expectedBackground = QApplication::palette().color(QPalette::Base);
+            expectedBackground = LightPalette().color(QPalette::Base);
+            QVERIFY(Luminance(expectedBackground) > 0.8);
         }
         const TextContrast measured = MeasureText(control->grab().toImage(), area);
         QCOMPARE(measured.background, expectedBackground);
         QVERIFY2(measured.textPixels >= 20, "no text drawn");
         QVERIFY2(measured.ratio >= 4.5, qPrintable(QString::number(measured.ratio, 'f', 2)));
+    }
+
+    // The option buttons' round indicators, whatever the desktop's scheme,
+    // measured as the captions are: what a checked indicator shows differs
+    // from what an unchecked one shows there by at least 3:1 (WCAG's
+    // contrast for the parts of a control).
+    void indicatorContrast_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addRow("light scheme") << false;
+        QTest::addRow("dark scheme") << true;
+    }
+    void indicatorContrast()
+    {
+        QFETCH(bool, dark);
+        const QPalette desktop = QApplication::palette();
+        const auto restore = qScopeGuard([&desktop] { QApplication::setPalette(desktop); });
+        if (dark) {
+            QApplication::setPalette(DarkPalette());
+            cleanup();
+            init();
+        }
+        QRadioButton *button = form->RadioButton2;
+        QVERIFY(!button->isChecked());
+        QStyleOptionButton option;
+        option.initFrom(button);
+        const QRect area = button->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, button);
+        const QImage unchecked = button->grab(area).toImage();
+        button->setChecked(true);
+        const QImage checked = button->grab(area).toImage();
+        QCOMPARE(checked.size(), unchecked.size());
+
+        double mark = 1, outline = 1;
+        int markPixels = 0;
+        for (int y = 0; y < checked.height(); ++y)
+            for (int x = 0; x < checked.width(); ++x) {
+                const QColor before(unchecked.pixel(x, y)), after(checked.pixel(x, y));
+                outline = std::max(outline, Contrast(before, kFormColour));
+                if (before == after) continue;
+                ++markPixels;
+                mark = std::max(mark, Contrast(before, after));
+            }
+        qInfo("indicator, %s scheme: mark %.2f:1 over %d pixels, outline %.2f:1 on the window's colour",
+              dark ? "dark" : "light", mark, markPixels, outline);
+        QVERIFY2(markPixels >= 4, "checking the button changed nothing in its indicator");
+        QVERIFY2(mark >= 3, qPrintable(QString::number(mark, 'f', 2)));
+        // The outline is the style's own on the fixed beige, about 2:1 by
+        // the window's design (docs/window.md); it is reported, not held
+        // to 3:1, which the fixed colours would not allow.
+    }
+
+    // A dark desktop scheme changes nothing in the window: the option
+    // buttons, checked and not, and the fields are drawn pixel for pixel as
+    // under the light scheme.
+    void sameLookUnderADarkScheme()
+    {
+        const auto look = [this] {
+            Type(form->Edit1, QStringLiteral("Ghbdtn"));
+            form->Edit2->clearFocus();
+            return std::vector<QImage>{form->RadioButton1->grab().toImage(), form->RadioButton2->grab().toImage(),
+                                       form->Edit2->grab().toImage()};
+        };
+        const std::vector<QImage> light = look();
+        const QPalette desktop = QApplication::palette();
+        const auto restore = qScopeGuard([&desktop] { QApplication::setPalette(desktop); });
+        QApplication::setPalette(DarkPalette());
+        cleanup();
+        init();
+        const std::vector<QImage> dark = look();
+        const char *names[] = {"RadioButton1", "RadioButton2", "Edit2"};
+        for (size_t i = 0; i < light.size(); ++i) QVERIFY2(light[i] == dark[i], names[i]);
     }
 
     // What a screen reader says of each control: its role, its name (for an
