@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
+#include "Session.h"
+
+#include <sys/stat.h>
+
+#include <utility>
+
+namespace engines {
+
+namespace {
+
+// UTF-8 of one code point.
+std::string Utf8(char32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+}  // namespace
+
+typing::Actions UsLayoutActions(const typing::Key& key) {
+    typing::Action action;
+    const typing::Modifiers& m = key.modifiers;
+    if (!key.release && key.named == typing::NamedKey::None && key.us != 0 && !m.ctrl && !m.alt &&
+        !m.super) {
+        action.kind = typing::Action::Kind::Commit;
+        action.text = Utf8(key.us);
+    }
+    return {action};
+}
+
+Session::Session(Guard& guard, const typing::Settings& settings)
+    : guard_(guard), engine_(std::make_shared<typing::Engine>(settings)), settings_(settings) {}
+
+template <typename Call>
+bool Session::Guarded(Call call) {
+    if (guard_.TakeRecovered()) {
+        // A call that missed its deadline has returned, and calls made
+        // meanwhile never reached the engine: bring it up to date.
+        guard_.Run([engine = engine_, settings = settings_, field = field_] {
+            engine->Configure(settings);
+            if (field) engine->FocusIn(*field);
+            else engine->FocusOut();
+        });
+    }
+    return guard_.Run([engine = engine_, call = std::move(call)]() mutable { call(*engine); });
+}
+
+typing::Actions Session::KeyPressed(const typing::Key& key) {
+    auto actions = std::make_shared<typing::Actions>();
+    const bool answered =
+        Guarded([key, actions](typing::Engine& engine) { *actions = engine.KeyPressed(key); });
+    if (!answered || actions->empty()) return UsLayoutActions(key);
+    for (const typing::Action& action : *actions) {
+        if (action.kind == typing::Action::Kind::SwitchLayout) layout_ = action.layout;
+    }
+    return std::move(*actions);
+}
+
+void Session::FocusIn(const typing::Field& field) {
+    field_ = field;
+    Guarded([field](typing::Engine& engine) { engine.FocusIn(field); });
+}
+
+void Session::FocusOut() {
+    field_.reset();
+    Guarded([](typing::Engine& engine) { engine.FocusOut(); });
+}
+
+void Session::SurroundingText(const std::string& text, std::size_t cursor) {
+    if (field_) {
+        field_->hasSurroundingText = true;
+        field_->surroundingText = text;
+        field_->cursor = cursor;
+    }
+    Guarded([text, cursor](typing::Engine& engine) { engine.SurroundingText(text, cursor); });
+}
+
+void Session::Reset() {
+    Guarded([](typing::Engine& engine) { engine.Reset(); });
+}
+
+void Session::Configure(const typing::Settings& settings) {
+    settings_ = settings;
+    Guarded([settings](typing::Engine& engine) { engine.Configure(settings); });
+}
+
+SettingsFile::SettingsFile(std::string path) : path_(std::move(path)) {}
+
+bool SettingsFile::Reload(typing::Settings& settings, std::vector<std::string>& messages) {
+    struct stat st{};
+    std::string stamp = "none";
+    if (!path_.empty() && stat(path_.c_str(), &st) == 0) {
+        stamp = std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino) + ':' +
+                std::to_string(st.st_size) + ':' + std::to_string(st.st_ctim.tv_sec) + '.' +
+                std::to_string(st.st_ctim.tv_nsec);
+    }
+    if (read_ && stamp == stamp_) return false;
+    read_ = true;
+    stamp_ = stamp;
+    std::vector<typing::SettingsProblem> problems;
+    settings = path_.empty() ? typing::Settings{} : typing::LoadSettings(path_, problems);
+    if (path_.empty()) {
+        messages.push_back("no settings file: neither XDG_CONFIG_HOME nor HOME is an absolute folder; "
+                           "using the defaults");
+    }
+    for (const typing::SettingsProblem& problem : problems) {
+        std::string where = path_;
+        if (problem.line > 0) where += ':' + std::to_string(problem.line);
+        messages.push_back(where + ": " + problem.message + "; using the default");
+    }
+    return true;
+}
+
+}  // namespace engines

@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Tavrimo developers
+// What keeps the keyboard alive whatever the core does: the guard gives up
+// on a call that throws or hangs, fails at once while a hung call still
+// runs, and takes calls again once it returns; a failed key is typed as the
+// US layout gives it. And the settings file, read again only when it
+// changed, with a message per bad line.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Guard.h"
+#include "Session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using engines::Guard;
+using typing::Action;
+
+// Long enough that a call that returns at once never misses it.
+constexpr auto kGenerous = 10s;
+
+TEST(Guard, RunsACallAndSaysItReturned) {
+    Guard guard(kGenerous);
+    int ran = 0;
+    EXPECT_TRUE(guard.Run([&] { ran = 42; }));
+    EXPECT_EQ(ran, 42);
+    EXPECT_FALSE(guard.TakeRecovered());
+}
+
+TEST(Guard, ACallThatThrowsFailsAndTheNextRuns) {
+    Guard guard(kGenerous);
+    EXPECT_FALSE(guard.Run([] { throw std::runtime_error("broken"); }));
+    EXPECT_TRUE(guard.Run([] {}));
+}
+
+TEST(Guard, AHungCallCostsOneDeadlineThenCallsFailAtOnceUntilItReturns) {
+    // Long enough that a call returning at once never misses it, short
+    // enough to wait out once.
+    Guard guard(2s);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    EXPECT_FALSE(guard.Run([released] { released.wait(); }));
+
+    // While it hangs: no waiting, and nothing to recover from yet.
+    bool ran = false;
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_FALSE(guard.Run([&] { ran = true; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(guard.TakeRecovered());
+
+    // Once it returns, the caller hears of it once, and calls run again.
+    release.set_value();
+    while (!guard.TakeRecovered()) std::this_thread::yield();
+    EXPECT_FALSE(guard.TakeRecovered());
+    EXPECT_TRUE(guard.Run([&] { ran = true; }));
+    EXPECT_TRUE(ran);
+}
+
+TEST(UsLayoutActions, TypesWhatTheUsLayoutGivesAndLetsTheRestThrough) {
+    const typing::Key shiftedG = typing::KeyFromUs(U'G', {.shift = true});
+    const typing::Actions typed = engines::UsLayoutActions(shiftedG);
+    ASSERT_EQ(typed.size(), 1u);
+    EXPECT_EQ(typed[0].kind, Action::Kind::Commit);
+    EXPECT_EQ(typed[0].text, "G");
+
+    typing::Key ctrlC = typing::KeyFromUs(U'c', {.ctrl = true});
+    typing::Key release = typing::KeyFromUs(U'c');
+    release.release = true;
+    for (const typing::Key& key : {ctrlC, release, typing::KeyFromName(typing::NamedKey::BackSpace),
+                                   typing::KeyFromName(typing::NamedKey::Enter)}) {
+        const typing::Actions through = engines::UsLayoutActions(key);
+        ASSERT_EQ(through.size(), 1u);
+        EXPECT_EQ(through[0].kind, Action::Kind::PassThrough);
+    }
+}
+
+class SettingsFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() / ("tavrimo-settings-test-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+        path_ = dir_ / "tavrimo.conf";
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    void Write(const std::string& text) { std::ofstream(path_) << text; }
+
+    std::filesystem::path dir_, path_;
+};
+
+TEST_F(SettingsFileTest, ReadsAgainOnlyWhenTheFileChanged) {
+    engines::SettingsFile file(path_.string());
+    typing::Settings settings;
+    std::vector<std::string> messages;
+    // No file: the defaults, quietly.
+    EXPECT_TRUE(file.Reload(settings, messages));
+    EXPECT_EQ(settings, typing::Settings{});
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(file.Reload(settings, messages));
+
+    Write("terminals = true\n");
+    EXPECT_TRUE(file.Reload(settings, messages));
+    EXPECT_TRUE(settings.terminals);
+    EXPECT_FALSE(file.Reload(settings, messages));
+
+    // A bad line is said with the file and line, and takes the default.
+    Write("terminals = true\ntoggle-key = Ctrl+NoSuchKey\n");
+    EXPECT_TRUE(file.Reload(settings, messages));
+    EXPECT_TRUE(settings.terminals);
+    EXPECT_EQ(settings.toggleKey, typing::Settings{}.toggleKey);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind(path_.string() + ":2: ", 0), 0u) << messages[0];
+    EXPECT_NE(messages[0].find("using the default"), std::string::npos) << messages[0];
+
+    // Removed: the defaults again.
+    std::filesystem::remove(path_);
+    EXPECT_TRUE(file.Reload(settings, messages));
+    EXPECT_EQ(settings, typing::Settings{});
+}
+
+}  // namespace
