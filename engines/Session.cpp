@@ -31,7 +31,28 @@ std::string Utf8(char32_t c) {
     return out;
 }
 
+// A letter in lower case (Latin and Cyrillic), so that Shift and Caps Lock
+// do not matter when code and keysym are compared.
+char32_t Folded(char32_t c) {
+    if (c >= U'A' && c <= U'Z') return c + 0x20;
+    if (c >= U'\u0410' && c <= U'\u042F') return c + 0x20;
+    if (c == U'\u0401') return U'\u0451';
+    return c;
+}
+
 }  // namespace
+
+typing::Key KeyFromFramework(std::uint16_t evdev, std::uint32_t keysym, char32_t keysymChar,
+                             const typing::Modifiers& modifiers, bool capsLock, bool release) {
+    typing::Key bySym = typing::KeyFromKeysym(keysym, modifiers, release);
+    if (evdev == 0) return bySym;
+    typing::Key byCode = typing::KeyFromEvdev(evdev, modifiers, capsLock, release);
+    if (byCode.keysym == 0) byCode.keysym = keysym;  // a key the core has no name for (Pause, F9)
+    const bool agree = byCode.named == typing::NamedKey::None
+        ? keysymChar != 0 && (Folded(keysymChar) == Folded(byCode.us) || Folded(keysymChar) == Folded(byCode.russian))
+        : byCode.named == bySym.named || bySym.named == typing::NamedKey::Other;
+    return agree ? byCode : bySym;
+}
 
 typing::Actions UsLayoutActions(const typing::Key& key) {
     typing::Action action;

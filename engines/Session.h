@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +50,16 @@ private:
     std::optional<typing::Field> field_;  // the focused field; none after a focus out
     typing::Layout layout_ = typing::Layout::English;
 };
+
+// A key as the framework reports it: its evdev code (0 when unknown), its
+// keysym and the character that keysym stands for (0 for none). The code
+// says which key it is, whatever layout the desktop reads it with, when it
+// agrees with the keysym: a real keyboard on the US or the Russian layout,
+// whose keysym is the key's character on one of them. A virtual keyboard
+// (wtype, an on-screen keyboard) sends codes of a keymap of its own: then
+// the keysym says it.
+typing::Key KeyFromFramework(std::uint16_t evdev, std::uint32_t keysym, char32_t keysymChar,
+                             const typing::Modifiers& modifiers, bool capsLock, bool release);
 
 // The answer for a key when the core cannot give one: a key that types a
 // character on the US layout, without Ctrl, Alt or Super, commits that

@@ -74,14 +74,10 @@ typing::Key KeyOf(const fcitx::KeyEvent& event) {
         .alt = states.test(fcitx::KeyState::Alt),
         .super = states.test(fcitx::KeyState::Super) || states.test(fcitx::KeyState::Super2),
     };
-    // The key's place on the keyboard, when the frontend gives it, whatever
-    // layout Fcitx5 reads it with; its keysym otherwise.
-    typing::Key key = raw.code() > 8
-        ? typing::KeyFromEvdev(static_cast<std::uint16_t>(raw.code() - 8), modifiers,
-                               states.test(fcitx::KeyState::CapsLock), event.isRelease())
-        : typing::KeyFromKeysym(static_cast<std::uint32_t>(raw.sym()), modifiers, event.isRelease());
-    if (key.keysym == 0) key.keysym = static_cast<std::uint32_t>(raw.sym());
-    return key;
+    return engines::KeyFromFramework(raw.code() > 8 ? static_cast<std::uint16_t>(raw.code() - 8) : 0,
+                                     static_cast<std::uint32_t>(raw.sym()),
+                                     static_cast<char32_t>(fcitx::Key::keySymToUnicode(raw.sym())), modifiers,
+                                     states.test(fcitx::KeyState::CapsLock), event.isRelease());
 }
 
 class TavrimoEngine;

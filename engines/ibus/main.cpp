@@ -118,15 +118,9 @@ typing::Key KeyOf(guint keyval, guint keycode, guint state) {
         .alt = (state & IBUS_MOD1_MASK) != 0,
         .super = (state & (IBUS_SUPER_MASK | IBUS_MOD4_MASK)) != 0,
     };
-    const bool release = (state & IBUS_RELEASE_MASK) != 0;
-    // IBus gives evdev codes (an X keycode less 8): the key's place on the
-    // keyboard, whatever layout the desktop reads it with.
-    typing::Key key = keycode != 0
-        ? typing::KeyFromEvdev(static_cast<std::uint16_t>(keycode), modifiers, (state & IBUS_LOCK_MASK) != 0,
-                               release)
-        : typing::KeyFromKeysym(keyval, modifiers, release);
-    if (key.keysym == 0) key.keysym = keyval;
-    return key;
+    // IBus gives evdev codes (an X keycode less 8).
+    return engines::KeyFromFramework(static_cast<std::uint16_t>(keycode), keyval, ibus_keyval_to_unicode(keyval),
+                                     modifiers, (state & IBUS_LOCK_MASK) != 0, (state & IBUS_RELEASE_MASK) != 0);
 }
 
 gboolean ProcessKeyEvent(IBusEngine* engine, guint keyval, guint keycode, guint state) {

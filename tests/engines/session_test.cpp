@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -83,6 +84,39 @@ TEST(UsLayoutActions, TypesWhatTheUsLayoutGivesAndLetsTheRestThrough) {
         ASSERT_EQ(through.size(), 1u);
         EXPECT_EQ(through[0].kind, Action::Kind::PassThrough);
     }
+}
+
+TEST(KeyFromFramework, TakesTheCodeWhenItAgreesWithTheKeysymElseTheKeysym) {
+    struct Row {
+        const char* name;
+        std::uint16_t evdev;
+        std::uint32_t keysym;
+        char32_t keysymChar;
+        bool shift;
+        typing::NamedKey named;
+        char32_t us;  // the US character of the key taken
+    };
+    using typing::NamedKey;
+    const Row rows[] = {
+        {"a US keyboard", 34, 'g', U'g', false, NamedKey::None, U'g'},
+        {"with Shift", 34, 'G', U'G', true, NamedKey::None, U'G'},
+        {"a Russian keymap: its letter", 34, 0x6d0 /* Cyrillic_pe */, U'п', false, NamedKey::None, U'g'},
+        {"a Russian keymap: its full stop, on the US slash key", 53, '.', U'.', false, NamedKey::None, U'/'},
+        {"a virtual keyboard's own keymap: a letter", 10, 'g', U'g', false, NamedKey::None, U'g'},
+        {"a virtual keyboard's own keymap: BackSpace", 11, 0xff08, U'\b', false, NamedKey::BackSpace, 0},
+        {"a virtual keyboard's letter on the code of Return", 28, 'g', U'g', false, NamedKey::None, U'g'},
+        {"no code", 0, 'g', U'g', false, NamedKey::None, U'g'},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const typing::Key key =
+            engines::KeyFromFramework(row.evdev, row.keysym, row.keysymChar, {.shift = row.shift}, false, false);
+        EXPECT_EQ(key.named, row.named);
+        EXPECT_EQ(static_cast<std::uint32_t>(key.us), static_cast<std::uint32_t>(row.us));
+    }
+    // A key the core has no name for keeps the framework's keysym, which the
+    // toggle key is matched on.
+    EXPECT_EQ(engines::KeyFromFramework(119, 0xff13, 0, {.shift = true}, false, false).keysym, 0xff13u);
 }
 
 class SettingsFileTest : public ::testing::Test {
