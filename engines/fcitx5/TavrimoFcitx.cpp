@@ -31,6 +31,7 @@
 FCITX_DEFINE_LOG_CATEGORY(tavrimo_log, "tavrimo");
 #define TAVRIMO_WARN() FCITX_LOGC(tavrimo_log, Warn)
 #define TAVRIMO_INFO() FCITX_LOGC(tavrimo_log, Info)
+#define TAVRIMO_DEBUG() FCITX_LOGC(tavrimo_log, Debug)
 
 namespace {
 
@@ -157,6 +158,7 @@ private:
     }
 
     void FocusIn(InputContext& ic) {
+        TAVRIMO_DEBUG() << "focus in: " << ic.program() << " (" << ic.frontend() << ")";
         State& state = StateOf(ic);
         state.caps = ic.capabilityFlags();
         state.session.FocusIn(FieldOf(ic));

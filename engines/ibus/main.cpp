@@ -86,8 +86,8 @@ typing::Field FieldOf(IBusEngine* engine) {
     field.hasSurroundingText = HasSurroundingText(engine);
     if (field.hasSurroundingText) {
         IBusText* text = nullptr;
-        guint cursor = 0;
-        ibus_engine_get_surrounding_text(engine, &text, &cursor, nullptr);
+        guint cursor = 0, anchor = 0;
+        ibus_engine_get_surrounding_text(engine, &text, &cursor, &anchor);
         if (text) {
             field.surroundingText = ibus_text_get_text(text);
             const char* begin = field.surroundingText.c_str();
@@ -157,6 +157,7 @@ gboolean ProcessKeyEvent(IBusEngine* engine, guint keyval, guint keycode, guint 
 }
 
 void FocusInId(IBusEngine* engine, const gchar*, const gchar* client) {
+    g_debug("focus in: %s", client ? client : "");
     *Self(engine)->client = client ? client : "";
     FocusIn(engine);
 }

@@ -28,7 +28,7 @@ chmod 700 "$work/run"
 export HOME=$work XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache XDG_RUNTIME_DIR=$work/run
 export IBUS_ADDRESS_FILE=$work/ibus-address IBUS_COMPONENT_PATH=$components
 export GSETTINGS_BACKEND=memory TAVRIMO_IBUS_LOG=$work/daemon.log
-unset IBUS_ADDRESS DISPLAY WAYLAND_DISPLAY
+unset IBUS_ADDRESS
 ibus-daemon --verbose --panel=disable --emoji-extension=disable --config=disable --cache=none \
   >"$TAVRIMO_IBUS_LOG" 2>&1 &
 daemon=$!
