@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace engines {
@@ -82,14 +83,22 @@ bool Session::Guarded(Call call) {
     return guard_.Run([engine = engine_, call = std::move(call)]() mutable { call(*engine); });
 }
 
-typing::Actions Session::KeyPressed(const typing::Key& key) {
+typing::Actions Session::KeyPressed(const typing::Key& key, std::uint32_t keyId) {
+    const auto taken = std::find(taken_.begin(), taken_.end(), keyId);
+    if (key.release && taken != taken_.end()) {
+        taken_.erase(taken);
+        return {};
+    }
     auto actions = std::make_shared<typing::Actions>();
     const bool answered =
         Guarded([key, actions](typing::Engine& engine) { *actions = engine.KeyPressed(key); });
-    if (!answered || actions->empty()) return UsLayoutActions(key);
+    if (!answered || actions->empty()) *actions = UsLayoutActions(key);
+    bool passThrough = false;
     for (const typing::Action& action : *actions) {
         if (action.kind == typing::Action::Kind::SwitchLayout) layout_ = action.layout;
+        if (action.kind == typing::Action::Kind::PassThrough) passThrough = true;
     }
+    if (!key.release && !passThrough && taken == taken_.end()) taken_.push_back(keyId);
     return std::move(*actions);
 }
 
@@ -100,6 +109,7 @@ void Session::FocusIn(const typing::Field& field) {
 
 void Session::FocusOut() {
     field_.reset();
+    taken_.clear();
     Guarded([](typing::Engine& engine) { engine.FocusOut(); });
 }
 

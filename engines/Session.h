@@ -28,8 +28,13 @@ class Session {
 public:
     Session(Guard& guard, const typing::Settings& settings);
 
-    // The actions for a key; never empty, never throws.
-    typing::Actions KeyPressed(const typing::Key& key);
+    // The actions for a key; never throws. `keyId` names the physical key
+    // (the framework's key code, or its keysym without one): the release of
+    // a key whose press the engine took is taken too, with no action (an
+    // empty list), so that the application sees no release without a press.
+    // Fcitx5 on Wayland hands such releases to the compositor through a
+    // virtual keyboard, and sway then moves the focus out and back in.
+    typing::Actions KeyPressed(const typing::Key& key, std::uint32_t keyId);
     void FocusIn(const typing::Field& field);
     void FocusOut();
     void SurroundingText(const std::string& text, std::size_t cursor);
@@ -49,6 +54,7 @@ private:
     typing::Settings settings_;            // as last given
     std::optional<typing::Field> field_;  // the focused field; none after a focus out
     typing::Layout layout_ = typing::Layout::English;
+    std::vector<std::uint32_t> taken_;  // keys held down whose press the engine took
 };
 
 // A key as the framework reports it: its evdev code (0 when unknown), its

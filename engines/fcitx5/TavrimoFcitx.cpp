@@ -9,6 +9,12 @@
 // core's order (delete, then commit) is the order the application sees. A
 // field without surrounding text gets its deletions as BackSpace presses,
 // which travel in the same queue as the commits.
+//
+// Fcitx5's Wayland frontends work out the bytes a deletion covers from the
+// surrounding text the application last reported, which lags behind fast
+// typing; a deletion reaching past it is dropped. So the addon keeps what it
+// committed itself since the focus came, and hands the frontend that text
+// just before it deletes.
 #include <fcitx-utils/key.h>
 #include <fcitx-utils/log.h>
 #include <fcitx-utils/utf8.h>
@@ -21,9 +27,11 @@
 #include <fcitx/inputmethodengine.h>
 #include <fcitx/instance.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../Session.h"
@@ -47,6 +55,34 @@ constexpr std::chrono::seconds kSettingsCheck{1};
 // The surrounding text's cursor, which Fcitx5 counts in characters, in bytes.
 std::size_t CursorBytes(const fcitx::SurroundingText& around) {
     return static_cast<std::size_t>(fcitx::utf8::ncharByteLength(around.text().begin(), around.cursor()));
+}
+
+// Characters (code points) in UTF-8 text.
+std::size_t Chars(std::string_view text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// How much of what it committed the addon keeps, in bytes: more than the
+// longest word it would correct.
+constexpr std::size_t kCommittedKept = 1024;
+
+// Removes characters from the start of `text` down to half the kept size.
+void DropFirstChars(std::string& text) {
+    std::size_t from = text.size() - kCommittedKept / 2;
+    while (from < text.size() && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80) ++from;
+    text.erase(0, from);
+}
+
+// Removes the last `count` characters of `text`; false when it has fewer.
+bool DropLastChars(std::string& text, std::size_t count) {
+    std::size_t end = text.size();
+    for (; count > 0 && end > 0; --count) {
+        do --end;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80);
+    }
+    text.resize(end);
+    return count == 0;
 }
 
 // What Fcitx5 knows of the focused field.
@@ -91,6 +127,9 @@ public:
     // The capabilities the session's field was made from: a change (GTK
     // says the purpose after the focus) makes the field anew.
     fcitx::CapabilityFlags caps;
+    // What the addon committed since the focus came, less what it deleted;
+    // emptied when a key it let through may have changed the text.
+    std::string committed;
 };
 
 class TavrimoEngine final : public fcitx::InputMethodEngineV2 {
@@ -118,17 +157,27 @@ public:
         if (std::chrono::steady_clock::now() - lastCheck_ >= kSettingsCheck) CheckSettings();
         State& state = StateOf(ic);
         if (state.caps != ic.capabilityFlags()) FocusIn(ic);
-        const typing::Actions actions = state.session.KeyPressed(KeyOf(event));
+        const fcitx::Key& raw = event.rawKey();
+        const auto keyId = static_cast<std::uint32_t>(raw.code() != 0 ? raw.code() : raw.sym());
+        const typing::Actions actions = state.session.KeyPressed(KeyOf(event), keyId);
         bool passThrough = false;
         for (const typing::Action& action : actions) {
             switch (action.kind) {
-                case typing::Action::Kind::Commit: ic.commitString(action.text); break;
-                case typing::Action::Kind::DeleteBefore: DeleteBefore(ic, action.count); break;
+                case typing::Action::Kind::Commit:
+                    ic.commitString(action.text);
+                    state.committed += action.text;
+                    if (state.committed.size() > kCommittedKept) DropFirstChars(state.committed);
+                    break;
+                case typing::Action::Kind::DeleteBefore: DeleteBefore(ic, state, action.count); break;
                 case typing::Action::Kind::SwitchLayout: instance_->showInputMethodInformation(&ic); break;
                 case typing::Action::Kind::PassThrough: passThrough = true; break;
             }
         }
-        if (!passThrough) event.filterAndAccept();
+        if (!passThrough) {
+            event.filterAndAccept();
+        } else if (!event.isRelease() && !event.rawKey().isModifier()) {
+            state.committed.clear();
+        }
     }
 
     void activate(const fcitx::InputMethodEntry&, fcitx::InputContextEvent& event) override {
@@ -139,7 +188,9 @@ public:
         StateOf(*event.inputContext()).session.FocusOut();
     }
     void reset(const fcitx::InputMethodEntry&, fcitx::InputContextEvent& event) override {
-        StateOf(*event.inputContext()).session.Reset();
+        State& state = StateOf(*event.inputContext());
+        state.committed.clear();
+        state.session.Reset();
     }
 
     std::string subMode(const fcitx::InputMethodEntry&, InputContext& ic) override {
@@ -160,12 +211,19 @@ private:
     void FocusIn(InputContext& ic) {
         TAVRIMO_DEBUG() << "focus in: " << ic.program() << " (" << ic.frontend() << ")";
         State& state = StateOf(ic);
+        state.committed.clear();
         state.caps = ic.capabilityFlags();
         state.session.FocusIn(FieldOf(ic));
     }
 
-    void DeleteBefore(InputContext& ic, std::size_t count) {
+    void DeleteBefore(InputContext& ic, State& state, std::size_t count) {
+        const std::string committed = state.committed;
+        const bool known = DropLastChars(state.committed, count);
         if (ic.capabilityFlags().test(CapabilityFlag::SurroundingText) && ic.surroundingText().isValid()) {
+            if (known) {
+                const auto end = static_cast<unsigned int>(Chars(committed));
+                ic.surroundingText().setText(committed, end, end);
+            }
             ic.deleteSurroundingText(-static_cast<int>(count), static_cast<unsigned int>(count));
             return;
         }

@@ -130,7 +130,8 @@ gboolean ProcessKeyEvent(IBusEngine* engine, guint keyval, guint keycode, guint 
         self->session->Configure(process->settings);
         self->generation = process->generation;
     }
-    const typing::Actions actions = self->session->KeyPressed(KeyOf(keyval, keycode, state));
+    const typing::Actions actions =
+        self->session->KeyPressed(KeyOf(keyval, keycode, state), keycode != 0 ? keycode : keyval);
     gboolean handled = TRUE;
     for (const typing::Action& action : actions) {
         switch (action.kind) {

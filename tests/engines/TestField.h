@@ -14,11 +14,12 @@
 namespace engines_test {
 
 // A key of the US keyboard: its evdev code (an X keycode less 8), whether
-// Shift is held, and its X keysym.
+// Shift is held, its X keysym, and the keysym of the key without Shift.
 struct UsKey {
     std::uint16_t evdev = 0;
     bool shift = false;
     std::uint32_t keysym = 0;
+    std::uint32_t plainKeysym = 0;
 };
 
 // The key that types `c` on the US layout: printable ASCII, ' ', '\n'
@@ -34,15 +35,17 @@ inline std::optional<UsKey> UsKeyFor(char c) {
         {30, "asdfghjkl;'`", "ASDFGHJKL:\"~"},
         {43, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
     };
-    if (c == ' ') return UsKey{57, false, 0x20};
-    if (c == '\n') return UsKey{28, false, 0xff0d};
-    if (c == '\b') return UsKey{14, false, 0xff08};
+    if (c == ' ') return UsKey{57, false, 0x20, 0x20};
+    if (c == '\n') return UsKey{28, false, 0xff0d, 0xff0d};
+    if (c == '\b') return UsKey{14, false, 0xff08, 0xff08};
     for (const Row& row : kRows) {
         if (std::size_t i = row.plain.find(c); i != std::string_view::npos) {
-            return UsKey{static_cast<std::uint16_t>(row.first + i), false, static_cast<unsigned char>(c)};
+            return UsKey{static_cast<std::uint16_t>(row.first + i), false, static_cast<unsigned char>(c),
+                         static_cast<unsigned char>(c)};
         }
         if (std::size_t i = row.shifted.find(c); i != std::string_view::npos) {
-            return UsKey{static_cast<std::uint16_t>(row.first + i), true, static_cast<unsigned char>(c)};
+            return UsKey{static_cast<std::uint16_t>(row.first + i), true, static_cast<unsigned char>(c),
+                         static_cast<unsigned char>(row.plain[i])};
         }
     }
     return std::nullopt;

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <testfrontend_public.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -76,6 +77,10 @@ public:
 
     TestField field;
     std::vector<std::string> events;  // "delete", "commit", "backspace", in the order they came
+    // As on Wayland: the application reports its text this many keys late,
+    // and a deletion is turned into bytes from the text last reported (what
+    // Fcitx5's Wayland frontends do), then taken from the real text.
+    std::size_t lag = 0;
 
 protected:
     void commitStringImpl(const std::string& text) override {
@@ -84,7 +89,30 @@ protected:
     }
     void deleteSurroundingTextImpl(int offset, unsigned int size) override {
         events.push_back("delete " + std::to_string(size));
-        EXPECT_TRUE(field.Delete(offset, size)) << "deletion outside the text: " << offset << "," << size;
+        if (lag == 0) {
+            EXPECT_TRUE(field.Delete(offset, size)) << "deletion outside the text: " << offset << "," << size;
+            return;
+        }
+        // What the Wayland frontend works out from the reported text.
+        const std::string& reported = surroundingText().text();
+        const long cursor = static_cast<long>(surroundingText().cursor());
+        const auto chars = static_cast<long>(TestField::Chars(reported));
+        if (offset > 0 || cursor + offset < 0 || cursor > chars) {
+            events.push_back("deletion dropped");
+            return;
+        }
+        // The bytes from the deletion's first character to the cursor.
+        std::size_t start = 0, end = 0, seen = 0;
+        for (std::size_t i = 0; i <= reported.size(); ++i) {
+            if (i == reported.size() || (static_cast<unsigned char>(reported[i]) & 0xC0) != 0x80) {
+                if (static_cast<long>(seen) == cursor + offset) start = i;
+                if (static_cast<long>(seen) == cursor) end = i;
+                ++seen;
+            }
+        }
+        ASSERT_LE(end - start, field.cursor);
+        field.text.erase(field.cursor - (end - start), end - start);
+        field.cursor -= end - start;
     }
     void forwardKeyImpl(const fcitx::ForwardKeyEvent& key) override {
         if (key.isRelease()) return;
@@ -97,10 +125,15 @@ protected:
 private:
     void Report() {
         if (!capabilityFlags().test(CapabilityFlag::SurroundingText)) return;
-        const auto cursor = static_cast<unsigned int>(field.CursorChars());
-        surroundingText().setText(field.text, cursor, cursor);
+        reports_.push_back(field);
+        if (reports_.size() <= lag) return;
+        const TestField& then = reports_[reports_.size() - 1 - lag];
+        const auto cursor = static_cast<unsigned int>(then.CursorChars());
+        surroundingText().setText(then.text, cursor, cursor);
         updateSurroundingText();
     }
+
+    std::vector<TestField> reports_;  // the field after each key
 };
 
 // One Fcitx5 instance for the whole program, as a desktop has one; settings
@@ -189,6 +222,17 @@ TEST_F(Fcitx5Engine, DeletesBeforeItCommits) {
     ASSERT_FALSE(ic->events.empty());
     EXPECT_EQ(ic->events.front(), "delete 6");
     EXPECT_EQ(ic->field.text, "привет ");
+}
+
+// Fcitx5's Wayland frontends turn a deletion into bytes from the text the
+// application last reported, which lags behind fast typing, and drop one
+// that reaches past it: the engine hands them what it committed itself.
+TEST_F(Fcitx5Engine, DeletesRightWhenTheReportedTextLagsBehind) {
+    auto ic = Field(kSurrounding);
+    ic->lag = 2;
+    ic->Type("ghbdtn vbh ");
+    EXPECT_EQ(ic->field.text, "привет мир ");
+    EXPECT_EQ(std::count(ic->events.begin(), ic->events.end(), "deletion dropped"), 0);
 }
 
 TEST_F(Fcitx5Engine, LetsKeysWithCtrlThrough) {
