@@ -16,17 +16,18 @@ namespace {
 
 using layout::TextEncoding;
 
-constexpr std::array<option, 7> kLongOptions{{
+constexpr std::array<option, 8> kLongOptions{{
     {"to-cyrillic", no_argument, nullptr, 'c'},
     {"to-latin", no_argument, nullptr, 'l'},
     {"auto", no_argument, nullptr, 'a'},
+    {"as-typed", no_argument, nullptr, 't'},
     {"encoding", required_argument, nullptr, 'e'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 }};
 // The leading colon has a missing argument reported as ':' rather than '?'.
-constexpr char kShortOptions[] = ":clae:hV";
+constexpr char kShortOptions[] = ":clate:hV";
 
 std::string Lower(std::string_view s) {
     std::string out(s);
@@ -53,6 +54,7 @@ char DirectionLetter(Mode mode) {
         case Mode::LatinToCyrillic: return 'c';
         case Mode::CyrillicToLatin: return 'l';
         case Mode::Auto: return 'a';
+        case Mode::AsTyped: return 't';
     }
     return '?';
 }
@@ -69,6 +71,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             case 'c': chosen = Mode::LatinToCyrillic; break;
             case 'l': chosen = Mode::CyrillicToLatin; break;
             case 'a': chosen = Mode::Auto; break;
+            case 't': chosen = Mode::AsTyped; break;
             case 'e':
                 if (!ParseEncoding(argument, options.encoding))
                     return "unknown encoding '" + Printable(argument) + "'; use utf-8 or cp1251 (windows-1251)";
@@ -84,6 +87,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         return {};
     };
     result.error = ScanOptions(kProgramName, args, kShortOptions, kLongOptions.data(), handle, options.files);
+    if (result.error.empty() && options.mode == Mode::AsTyped && options.encoding != TextEncoding::Utf8)
+        result.error = "--as-typed reads UTF-8 only";
     return result;
 }
 
@@ -98,6 +103,9 @@ With no FILE, or when FILE is -, read standard input.
   -l, --to-latin       Cyrillic to Latin keys: руддщ -> hello
   -a, --auto           find, word by word, what was typed on the wrong
                        layout, in either direction, and convert just that
+  -t, --as-typed       type each line (UTF-8) through correction as you
+                       type, the input method, into an empty field, and
+                       print what the field holds after the line's Enter
   -e, --encoding=ENC   read and write ENC: utf-8 (the default) or cp1251,
                        also called windows-1251
   -h, --help           display this help and exit
@@ -106,6 +114,13 @@ With no FILE, or when FILE is -, read standard input.
 Only the characters of the 73 keys that differ between the two layouts are
 replaced. Everything else passes byte for byte: line endings, NUL bytes, a
 byte-order mark, invalid UTF-8, characters of neither layout.
+
+With --as-typed each line is taken as what the user's keys gave without the
+input method: each letter is the key that types it on the layout that gives
+that letter, each sign or digit the key that types it on the layout of the
+letters before it, and a change of script inside the line is the user's own
+switch of layout there. Every word is decided as it ends, with only the
+words before it; a line is a message, ended with Enter.
 
 Exit status:
   0  if OK,

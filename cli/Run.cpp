@@ -18,6 +18,8 @@
 #include "layout/AutoLayout.h"
 #include "layout/ConvertLayout.h"
 #include "layout/Kernels.h"
+#include "typing/Engine.h"
+#include "typing/Replay.h"
 
 namespace cli {
 namespace {
@@ -46,6 +48,33 @@ private:
     Layout converter_;
 };
 
+// --as-typed: each whole line is typed through the input method's engine;
+// a line's text is held until its line break (or the end of the input).
+class AsTypedConverter final : public Converter {
+public:
+    void Append(std::string_view chunk, std::string& out) override {
+        for (std::size_t lineBreak; (lineBreak = chunk.find('\n')) != std::string_view::npos;) {
+            line_.append(chunk.substr(0, lineBreak));
+            // A CRLF line ends with its Enter as an LF one does.
+            const bool crlf = !line_.empty() && line_.back() == '\r';
+            if (crlf) line_.pop_back();
+            out += typing::ReplayLine(engine_, line_);
+            out += crlf ? "\r\n" : "\n";
+            line_.clear();
+            chunk.remove_prefix(lineBreak + 1);
+        }
+        line_.append(chunk);
+    }
+    void Finish(std::string& out) override {
+        if (!line_.empty()) out += typing::ReplayLine(engine_, line_);
+        line_.clear();
+    }
+
+private:
+    typing::Engine engine_;
+    std::string line_;
+};
+
 // The one place where a mode becomes a conversion.
 std::unique_ptr<Converter> ConverterFor(Mode mode, TextEncoding encoding) {
     switch (mode) {
@@ -56,6 +85,7 @@ std::unique_ptr<Converter> ConverterFor(Mode mode, TextEncoding encoding) {
             return std::make_unique<ConverterOf<layout::LayoutConverter>>(ConversionDirection::CyrillicToLatin,
                                                                           encoding);
         case Mode::Auto: return std::make_unique<ConverterOf<layout::AutoLayoutConverter>>(encoding);
+        case Mode::AsTyped: return std::make_unique<AsTypedConverter>();
     }
     return nullptr;
 }

@@ -3,8 +3,8 @@
 #include "layout/TypedWord.h"
 
 #include <algorithm>
-#include <cmath>
 
+#include "Characters.h"
 #include "layout/ConvertLayout.h"
 
 namespace layout {
@@ -35,21 +35,16 @@ std::string_view ContextTail(std::string_view context) {
     return context;
 }
 
-// Decodes one UTF-8 character at `i`, advancing it; U+FFFD for a bad byte.
+// The next character of `s` at `i`, advancing past it; a byte that does
+// not begin a valid character is one character of its own, no letter.
 char32_t Next(std::string_view s, std::size_t& i) {
-    const auto b = static_cast<unsigned char>(s[i++]);
-    if (b < 0x80) return b;
-    const std::size_t extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-    if (extra == 0 || i + extra > s.size()) return 0xFFFD;
-    char32_t c = b & (0x3Fu >> extra);
-    for (std::size_t k = 0; k < extra; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i++]) & 0x3Fu);
-    return c;
+    char32_t c = 0;
+    const std::size_t n = chars::DecodeUtf8(reinterpret_cast<const unsigned char*>(s.data()) + i, s.size() - i, c);
+    i += n == 0 ? 1 : n;
+    return n == 0 ? 0xFFFD : c;
 }
 
-bool IsLetter(char32_t c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= 0x410 && c <= 0x44F) || c == 0x401 ||
-           c == 0x451;
-}
+bool IsLetter(char32_t c) { return chars::IsLatinLetter(c) || chars::IsRussianLetter(c); }
 
 // Characters that are a letter in the word as typed or in its conversion:
 // "x," is two letters, since it is "чб" on the other layout.
@@ -62,6 +57,24 @@ std::size_t LettersEitherWay(std::string_view word, ConversionDirection directio
         if (typed || converted) ++letters;
     }
     return letters;
+}
+
+// Whether `word` ends in a sign whose key types another sign on the other
+// layout: "?" and ",", "&" and "?", "^" and ":", "/" and ".", "@" and '"'.
+bool EndsInOpenSign(std::string_view word) {
+    if (word.empty()) return false;
+    std::size_t i = word.size() - 1;
+    while (i > 0 && (static_cast<unsigned char>(word[i]) & 0xC0) == 0x80) --i;
+    const std::string_view sign = word.substr(i);
+    std::size_t at = 0;
+    if (IsLetter(Next(sign, at))) return false;
+    const std::string other = ConvertLayout(sign, ConversionDirection::LatinToCyrillic, TextEncoding::Utf8);
+    const std::string back = ConvertLayout(sign, ConversionDirection::CyrillicToLatin, TextEncoding::Utf8);
+    const auto signOtherThan = [&](const std::string& s) {
+        std::size_t j = 0;
+        return s != sign && !IsLetter(Next(s, j));
+    };
+    return signOtherThan(other) || signOtherThan(back);
 }
 
 }  // namespace
@@ -84,28 +97,53 @@ TypedWordsDecision DecideTypedWords(std::string_view context, std::string_view w
     const bool firstOfLine = std::none_of(all.begin(), all.end(),
                                           [&](const AutoWordDecision& d) { return d.inputOffset < start; });
 
-    std::size_t copied = 0;  // bytes of `words` accounted for in `repaired`
+    // The words of `words`, decided with the line before them.
     for (const AutoWordDecision& whole : all) {
         if (whole.inputOffset < start) continue;
         AutoWordDecision d = whole;
         d.inputOffset -= start;
-        const bool last = d.inputOffset + d.inputLength == words.size() ||
-                          words.find_first_not_of(" \t\r\n", d.inputOffset + d.inputLength) == std::string_view::npos;
-        const bool first = firstOfLine && result.decisions.empty();
-        const bool shortWord =
-            d.choice != AutoChoice::NoOtherReading &&
-            LettersEitherWay(words.substr(d.inputOffset, d.inputLength), d.direction) <= kTypedShortWordLetters;
+        result.decisions.push_back(d);
+    }
+    const std::size_t count = result.decisions.size();
+    // The words at the end that wait. A word waits while fewer words than it
+    // needs follow it that are not short themselves; every word after a
+    // waiting one waits with it.
+    const auto isShort = [&](const AutoWordDecision& d) {
+        return d.choice != AutoChoice::NoOtherReading &&
+               LettersEitherWay(words.substr(d.inputOffset, d.inputLength), d.direction) <= kTypedShortWordLetters;
+    };
+    const auto wordsNeeded = [&](const AutoWordDecision& d) -> std::size_t {
+        if (d.choice == AutoChoice::NoOtherReading) return 0;
+        // A short word waits unless its conversion is beyond doubt: kept as
+        // typed, the words after it may still show it was meant the other way.
+        if (isShort(d) && d.evidence <= settings.line.margin + settings.shortWordMargin) return kTypedShortWordContext;
+        // A sign the other layout types as another sign belongs to the
+        // line's language, which the next word shows.
+        return EndsInOpenSign(words.substr(d.inputOffset, d.inputLength)) ? 1 : 0;
+    };
+    if (!lineEnds) {
+        std::size_t longAfter = 0;
+        for (std::size_t i = count; i-- > 0;) {
+            const AutoWordDecision& d = result.decisions[i];
+            if (longAfter < wordsNeeded(d)) result.waiting = count - i;
+            if (!isShort(d)) ++longAfter;
+        }
+        result.waiting = std::min(result.waiting, kTypedMaxWaiting);
+    }
+
+    std::size_t copied = 0;  // bytes of `words` accounted for in `repaired`
+    for (std::size_t i = 0; i < count; ++i) {
+        AutoWordDecision& d = result.decisions[i];
+        const AutoWordDecision& whole = all[all.size() - count + i];
+        const bool last = i + 1 == count;
+        const bool waiting = i + result.waiting >= count;
         // Evidence beyond the margin: what the word needs, with nothing after it.
         float needed = settings.line.margin;
-        if (last && first) needed += settings.firstWordMargin;
-        if (last && shortWord && !lineEnds) {
-            if (std::abs(d.evidence - settings.line.margin) < settings.shortWordMargin) {
-                result.waitForNext = true;
-                d.choice = AutoChoice::AsTyped;
-            }
+        if (last && firstOfLine && count == 1) needed += settings.firstWordMargin;
+        if (last && !lineEnds &&
+            LettersEitherWay(words.substr(d.inputOffset, d.inputLength), d.direction) <= kTypedShortWordLetters)
             needed += settings.shortWordMargin;
-        }
-        if (d.choice == AutoChoice::Converted && d.evidence <= needed) d.choice = AutoChoice::AsTyped;
+        if (waiting || (d.choice == AutoChoice::Converted && d.evidence <= needed)) d.choice = AutoChoice::AsTyped;
 
         result.repaired.append(words.substr(copied, d.inputOffset - copied));
         d.outputOffset = result.repaired.size();
@@ -116,7 +154,6 @@ TypedWordsDecision DecideTypedWords(std::string_view context, std::string_view w
         }
         d.outputLength = result.repaired.size() - d.outputOffset;
         copied = d.inputOffset + d.inputLength;
-        result.decisions.push_back(d);
     }
     result.repaired.append(words.substr(copied));
     return result;

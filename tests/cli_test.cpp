@@ -143,6 +143,11 @@ const Case kCases[] = {
     {"-a on Windows-1251", {"-a", "-e", "cp1251"}, "Ghbdtn? \xC8\xE2\xE0\xED", "\xCF\xF0\xE8\xE2\xE5\xF2, \xC8\xE2\xE0\xED",
      "", 0},
     {"-a on files, each on its own", {"-a", "@latin.txt", "@cyrillic.txt"}, "", "привет\nhello\n", "", 0},
+    {"--as-typed corrects each word as it ends", {"--as-typed"}, "ghbdtn vbh\nhello world\nb ghbitk\n",
+     "привет мир\nhello world\nи пришел\n", "", 0},
+    {"-t: CRLF lines, no final line break, Russian typed for English", {"-t"}, "ghbdtn\r\nруддщ цщкдв",
+     "привет\r\nhello world", "", 0},
+    {"-t passes what no key types", {"-t"}, "caf\xC3\xA9 \xFF ok\n", "caf\xC3\xA9 \xFF ok\n", "", 0},
     {"--to-cyrillic", {"--to-cyrillic"}, "ghbdtn", "привет", "", 0},
     {"-l", {"-l"}, "руддщб цщкдв", "hello, world", "", 0},
     {"--to-latin", {"--to-latin"}, "руддщ", "hello", "", 0},
@@ -210,6 +215,10 @@ const Case kCases[] = {
      std::string("tavrimo-fix: option '--encoding' requires an argument\n") + kHint, 2},
     {"two directions", {"-c", "--to-latin"}, "ghbdtn", "",
      std::string("tavrimo-fix: options -c and -l cannot be given together; choose one direction\n") + kHint, 2},
+    {"--as-typed with a direction", {"-c", "--as-typed"}, "", "",
+     std::string("tavrimo-fix: options -c and -t cannot be given together; choose one direction\n") + kHint, 2},
+    {"--as-typed in Windows-1251", {"--as-typed", "-e", "cp1251"}, "ghbdtn", "",
+     std::string("tavrimo-fix: --as-typed reads UTF-8 only\n") + kHint, 2},
     {"--auto with a direction", {"--auto", "-l"}, "", "",
      std::string("tavrimo-fix: options -a and -l cannot be given together; choose one direction\n") + kHint, 2},
 
@@ -248,7 +257,7 @@ TEST(Cli, HelpListsEveryOptionAndTheExitStatuses) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out.rfind("Usage: tavrimo-fix [OPTION]... [FILE]...\n", 0), 0u) << r.out;
-    for (const char* needle : {"-c, --to-cyrillic", "-l, --to-latin", "-a, --auto", "-e, --encoding=ENC",
+    for (const char* needle : {"-c, --to-cyrillic", "-l, --to-latin", "-a, --auto", "-t, --as-typed", "-e, --encoding=ENC",
                                "-h, --help", "-V, --version", "Exit status:", "  0  if OK",
                                "  1  if a FILE could not be read or the output could not be written",
                                "  2  if the command line was wrong"})
@@ -396,6 +405,22 @@ TEST(Cli, AutoModeAcrossShortReads) {
         std::ostringstream err;
         ASSERT_EQ(cli::Run({"--auto"}, in, out, err), 0);
         ASSERT_EQ(out_stream.str(), layout::AutoConvertLayout(text, TextEncoding::Utf8)) << "round " << round;
+    }
+}
+
+// --as-typed holds a line until its line break: reads that cut lines and
+// characters anywhere give the same lines as one read.
+TEST(Cli, AsTypedAcrossShortReads) {
+    const std::string text = "ghbdtn vbh\nRfr ltkf&\r\nруддщ цщкдв\n\nb ghbitk ljvjq\nпривет";
+    const Result whole = RunWith({"--as-typed"}, text);
+    ASSERT_EQ(whole.out, "привет мир\nКак дела?\r\nhello world\n\nи пришел домой\nпривет");
+    for (unsigned seed = 0; seed < 10; ++seed) {
+        DribbleInput in(text, seed);
+        std::ostringstream out_stream;
+        cli::StreamOutput out(out_stream);
+        std::ostringstream err;
+        ASSERT_EQ(cli::Run({"--as-typed"}, in, out, err), 0);
+        EXPECT_EQ(out_stream.str(), whole.out) << "seed " << seed;
     }
 }
 

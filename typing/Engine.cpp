@@ -6,6 +6,7 @@
 #include <deque>
 #include <set>
 
+#include "Characters.h"
 #include "Keys.h"
 #include "layout/ConvertLayout.h"
 #include "layout/TypedWord.h"
@@ -37,25 +38,38 @@ std::size_t CodePoints(std::string_view s) {
 
 std::string Utf8(char32_t c) {
     std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    layout::chars::AppendUtf8(c, out);
     return out;
 }
 
-// A word as the keys that type it, whichever layout it came out in.
+// The byte offset in `screen` of the character at byte `offset` of `raw`,
+// which has as many characters.
+std::size_t ScreenOffset(std::string_view screen, std::string_view raw, std::size_t offset) {
+    const std::size_t n = CodePoints(raw.substr(0, offset));
+    std::size_t i = 0;
+    for (std::size_t seen = 0; i < screen.size(); ++i)
+        if ((static_cast<unsigned char>(screen[i]) & 0xC0) != 0x80 && seen++ == n) break;
+    return i;
+}
+
+// Bytes that `a` and `b` share at their start, whole characters only.
+std::size_t CommonPrefix(std::string_view a, std::string_view b) {
+    std::size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    while (i > 0 && i < a.size() && (static_cast<unsigned char>(a[i]) & 0xC0) == 0x80) --i;
+    while (i > 0 && i < b.size() && (static_cast<unsigned char>(b[i]) & 0xC0) == 0x80) --i;
+    return i;
+}
+
+// Where the last word of `text` begins.
+std::size_t LastWordStart(std::string_view text) {
+    std::size_t end = text.size();
+    while (end > 0 && IsBlank(text[end - 1])) --end;
+    std::size_t start = end;
+    while (start > 0 && !IsBlank(text[start - 1])) --start;
+    return start;
+}
+
 std::string AsKeys(std::string_view word) {
     return layout::ConvertLayout(word, layout::ConversionDirection::CyrillicToLatin, layout::TextEncoding::Utf8);
 }
@@ -78,8 +92,12 @@ Action PassThrough() { return {}; }
 //   line is the text before the cursor on the current line as the engine
 //     knows it: what the field reported, then what was typed since.
 //   0 <= settled <= line.size(): line[0, settled) is decided (or was there
-//     before); line[settled, end) are the words typed since, a short word
-//     waiting for the next among them, and the word being typed.
+//     before); line[settled, end) are the words typed since, words waiting
+//     for the next among them, and the word being typed.
+//   raw holds what the keys of line[settled, end) gave on rawLayout, the
+//     user's layout when `settled` last reached the end, or their own
+//     switches since: as many characters as line[settled, end), differing
+//     only where the engine switched the layout while words waited.
 //   unsureStart: the first word after `settled` may continue text the
 //     engine does not know (after a click or an arrow key): it is not decided.
 //   corrections are in line order, each within line; `undo` is set only
@@ -92,6 +110,8 @@ struct Engine::State {
 
     std::string line;
     std::size_t settled = 0;
+    std::string raw;
+    Layout rawLayout = Layout::English;
     bool unsureStart = false;
     bool needSync = false;  // take the next report of the field's text as it is
     std::deque<std::string> recent;
@@ -101,11 +121,14 @@ struct Engine::State {
     layout::TypedWordSettings decision;
 
     bool FieldOff() const {
-        return field.purpose == Purpose::Password || field.purpose == Purpose::Pin || field.sensitive;
+        return field.purpose == Purpose::Password || field.purpose == Purpose::Pin ||
+               field.purpose == Purpose::Number || field.sensitive;
     }
     bool Correcting() const {
-        return settings.correctAsYouType && toggledOn && !FieldOff() &&
-               !(field.purpose == Purpose::Terminal && !settings.terminals) && !settings.IsOffApp(field.application);
+        const bool fieldAllows = field.purpose == Purpose::Normal ||
+                                 (field.purpose == Purpose::Terminal && settings.terminals);
+        return settings.correctAsYouType && toggledOn && fieldAllows && !field.sensitive &&
+               !settings.IsOffApp(field.application);
     }
 
     void Remember() {
@@ -118,6 +141,8 @@ struct Engine::State {
     void LoseTrack() {
         line.clear();
         settled = 0;
+        raw.clear();
+        rawLayout = layout;
         unsureStart = true;
         needSync = field.hasSurroundingText;
         recent.clear();
@@ -131,6 +156,8 @@ struct Engine::State {
         if (lineBreak != std::string_view::npos) before.remove_prefix(lineBreak + 1);
         line.assign(before);
         settled = line.size();
+        raw.clear();
+        rawLayout = layout;
         // A cursor right after a character continues a word typed before.
         unsureStart = !line.empty() && !IsBlank(line.back());
         needSync = false;
@@ -138,6 +165,7 @@ struct Engine::State {
         corrections.clear();
         undo.reset();
         TrimLine();
+        Remember();
     }
 
     void TrimLine() {
@@ -160,6 +188,11 @@ struct Engine::State {
         std::size_t end = line.size() - 1;
         while (end > 0 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) --end;
         line.erase(end);
+        if (!raw.empty()) {
+            std::size_t rawEnd = raw.size() - 1;
+            while (rawEnd > 0 && (static_cast<unsigned char>(raw[rawEnd]) & 0xC0) == 0x80) --rawEnd;
+            raw.erase(rawEnd);
+        }
         // A correction cut into: its word was not wanted, and is left alone
         // when typed again.
         while (!corrections.empty() && line.size() < corrections.back().start + corrections.back().replacement.size()) {
@@ -176,83 +209,97 @@ struct Engine::State {
             std::size_t start = line.size();
             while (start > 0 && !IsBlank(line[start - 1])) --start;
             settled = start;
+            raw = line.substr(settled);  // its keys are what the field shows
         }
     }
 
     // A word ended with `separator` ("" for Enter and Tab, which the
     // application gets itself): decides the words after `settled` and
     // returns what to do, the separator's commit included.
+    //
+    // The words are decided as the keys gave them on the user's layout
+    // (`raw`), not as the field shows them: when the engine switched the
+    // layout while a word waited, the words typed since come out right on
+    // screen, but only their keys show that the line was typed on the
+    // wrong layout all along.
     Actions WordEnded(std::string_view separator, bool lineEnds) {
         Actions actions;
-        const std::string words = line.substr(settled);
+        const std::string screen = line.substr(settled);
+        const std::string words = raw;
         const bool anyWord = std::any_of(words.begin(), words.end(), [](char c) { return !IsBlank(c); });
-        if (!Correcting() || !anyWord || unsureStart) {
+        if (!Correcting() || !anyWord || unsureStart || CodePoints(words) != CodePoints(screen)) {
             if (anyWord) unsureStart = false;
             return Settle(separator, actions);
         }
         layout::TypedWordsDecision d = layout::DecideTypedWords(std::string_view(line).substr(0, settled), words,
                                                                lineEnds, decision);
-        // Words the user undid or deleted after a correction stay as typed.
-        std::string repaired;
+        const std::size_t decided = d.decisions.size() - d.waiting;
+        // The region's new text: the decided words as decided, except those
+        // the user undid or deleted after a correction, which stay as typed;
+        // the waiting words as the field shows them.
+        std::string region;
         std::size_t copied = 0;
-        const layout::AutoWordDecision* firstChange = nullptr;
-        const layout::AutoWordDecision* lastChange = nullptr;
-        for (layout::AutoWordDecision& w : d.decisions) {
-            if (w.choice == layout::AutoChoice::Converted && leftAlone.count(AsKeys(words.substr(w.inputOffset, w.inputLength))))
-                w.choice = layout::AutoChoice::AsTyped;
-            repaired += words.substr(copied, w.inputOffset - copied);
-            const std::size_t at = repaired.size();
-            repaired += w.choice == layout::AutoChoice::Converted ? d.repaired.substr(w.outputOffset, w.outputLength)
-                                                                 : words.substr(w.inputOffset, w.inputLength);
+        const layout::AutoWordDecision* lastWord = nullptr;
+        for (std::size_t i = 0; i < decided; ++i) {
+            const layout::AutoWordDecision& w = d.decisions[i];
+            const std::string_view typed = std::string_view(words).substr(w.inputOffset, w.inputLength);
+            const bool convert = w.choice == layout::AutoChoice::Converted && !leftAlone.count(AsKeys(typed));
+            region += words.substr(copied, w.inputOffset - copied);
+            region += convert ? d.repaired.substr(w.outputOffset, w.outputLength) : std::string(typed);
             copied = w.inputOffset + w.inputLength;
-            w.outputOffset = at;
-            w.outputLength = repaired.size() - at;
-            if (w.choice == layout::AutoChoice::Converted) {
-                if (!firstChange) firstChange = &w;
-                lastChange = &w;
-            }
+            if (w.choice != layout::AutoChoice::NoOtherReading) lastWord = &w;
         }
-        repaired += words.substr(copied);
+        const std::size_t waitFrom = decided < d.decisions.size() ? d.decisions[decided].inputOffset : words.size();
+        region += words.substr(copied, waitFrom - copied);
+        const std::size_t regionDecided = region.size();
+        region += screen.substr(ScreenOffset(screen, words, waitFrom));
 
-        // Where the words from `settled` on now stand decided: all of them,
-        // or all but a short last word that waits for the next.
-        std::size_t waitFrom = words.size();
-        if (d.waitForNext && !d.decisions.empty()) waitFrom = d.decisions.back().inputOffset;
-        if (firstChange) {
-            const Layout before = layout;
-            const std::size_t from = firstChange->inputOffset;
-            const std::string typed = words.substr(from) + std::string(separator);
-            const std::string replacement = repaired.substr(firstChange->outputOffset) + std::string(separator);
-            actions.push_back(DeleteBefore(CodePoints(words.substr(from))));
+        // What changes on screen: from the first character that differs.
+        // After a change, the next word is typed on the layout of the last
+        // word decided, as it now stands.
+        const Layout before = layout;
+        const std::size_t same = CommonPrefix(screen, region);
+        if (same < screen.size() || same < region.size()) {
+            if (lastWord) {
+                const std::string_view now = std::string_view(region).substr(0, regionDecided);
+                const std::optional<layout::ConversionDirection> letters =
+                    layout::DirectionOfLetters(now.substr(std::min(now.size(), LastWordStart(now))));
+                if (letters)
+                    layout = *letters == layout::ConversionDirection::LatinToCyrillic ? Layout::English
+                                                                                      : Layout::Russian;
+            }
+            const std::string typed = screen.substr(same) + std::string(separator);
+            const std::string replacement = region.substr(same) + std::string(separator);
+            actions.push_back(DeleteBefore(CodePoints(screen.substr(same))));
             actions.push_back(Commit(replacement));
-            layout = lastChange->direction == layout::ConversionDirection::LatinToCyrillic ? Layout::Russian
-                                                                                           : Layout::English;
             if (layout != before) actions.push_back(Switch(layout));
-            const std::size_t start = settled + from;
+            const std::size_t start = settled + same;
             line.erase(start);
             line += replacement;
             corrections.push_back({start, typed, replacement, before});
             if (!lineEnds) undo = corrections.back();
-            settled = waitFrom < words.size()
-                          ? start + (d.decisions.back().outputOffset - firstChange->outputOffset)
-                          : line.size();
-            Remember();
-            return actions;
-        }
-        if (waitFrom < words.size()) {
+        } else {
             if (!separator.empty()) actions.push_back(Commit(std::string(separator)));
             line += separator;
-            settled += waitFrom;
-            Remember();
-            return actions;
         }
-        return Settle(separator, actions);
+        if (waitFrom < words.size()) {
+            settled += regionDecided;
+            raw = words.substr(waitFrom) + std::string(separator);
+        } else {
+            settled = line.size();
+            raw.clear();
+            rawLayout = layout;
+        }
+        Remember();
+        return actions;
     }
 
     Actions& Settle(std::string_view separator, Actions& actions) {
         if (!separator.empty()) actions.push_back(Commit(std::string(separator)));
         line += separator;
         settled = line.size();
+        raw.clear();
+        rawLayout = layout;
         Remember();
         return actions;
     }
@@ -272,6 +319,8 @@ struct Engine::State {
         line.erase(c.start);
         line += c.typed;
         settled = line.size();
+        raw.clear();
+        rawLayout = layout;
         Remember();
         return actions;
     }
@@ -287,6 +336,7 @@ struct Engine::State {
         if (FieldOff()) return {PassThrough()};
         if (Matches(key, settings.layoutKey)) {
             layout = layout == Layout::English ? Layout::Russian : Layout::English;
+            rawLayout = layout;
             undo.reset();
             return {Switch(layout)};
         }
@@ -304,6 +354,8 @@ struct Engine::State {
                 if (c == 0) return {PassThrough()};
                 std::string text = Utf8(c);
                 line += text;
+                const char32_t r = rawLayout == Layout::English ? key.us : key.russian;
+                raw += Utf8(r != 0 ? r : c);
                 TrimLine();
                 Remember();
                 return {Commit(std::move(text))};
@@ -315,6 +367,8 @@ struct Engine::State {
                 actions.push_back(PassThrough());
                 line.clear();
                 settled = 0;
+                raw.clear();
+                rawLayout = layout;
                 unsureStart = false;
                 corrections.clear();
                 undo.reset();
@@ -327,6 +381,8 @@ struct Engine::State {
                 undo.reset();
                 line += '\t';
                 settled = line.size();
+                raw.clear();
+                rawLayout = layout;
                 Remember();
                 return actions;
             }
@@ -365,6 +421,8 @@ void Engine::FocusIn(const Field& field) {
     s.leftAlone.clear();
     s.line.clear();
     s.settled = 0;
+    s.raw.clear();
+    s.rawLayout = s.layout;
     s.unsureStart = false;
     s.needSync = false;
     s.recent.clear();
@@ -400,6 +458,7 @@ Layout Engine::CurrentLayout() const { return state_->layout; }
 
 void Engine::SetLayout(Layout layout) {
     state_->layout = layout;
+    state_->rawLayout = layout;
     state_->undo.reset();
 }
 

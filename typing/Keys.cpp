@@ -6,29 +6,19 @@
 #include <array>
 #include <cstdio>
 
+#include "Characters.h"
 #include "Keys.h"
-#include "layout/LayoutTable.h"
 #include "typing/Engine.h"
 
 namespace typing {
 namespace {
 
-// The Russian character of each US character, derived from the key table:
-// a character without a row is the same on both layouts.
-constexpr std::array<char32_t, 128> kRussianOfUs = [] {
-    std::array<char32_t, 128> map{};
-    for (std::size_t c = 0; c < map.size(); ++c) map[c] = static_cast<char32_t>(c);
-    for (const layout::KeyPair& p : layout::LayoutTable) map[p.key] = p.unicode;
-    return map;
-}();
-static_assert(kRussianOfUs['g'] == U'\u043F' && kRussianOfUs['1'] == U'1');
+// The Russian character of a US one; itself when the key types the same on
+// both layouts.
+char32_t RussianOfUs(char32_t us) { return layout::chars::KeyToChar(us); }
 
 // The US character of a Russian one, or 0.
-char32_t UsOfRussian(char32_t c) {
-    for (const layout::KeyPair& p : layout::LayoutTable)
-        if (p.unicode == c) return p.key;
-    return 0;
-}
+char32_t UsOfRussian(char32_t c) { return layout::chars::CharToKey(c); }
 
 // The keys of the US keyboard's main block by evdev code, unshifted and
 // shifted; zero where the code is not a character key.
@@ -152,7 +142,7 @@ Key KeyFromUs(char32_t us, Modifiers modifiers) {
         return key;
     }
     key.us = us;
-    key.russian = kRussianOfUs[us];
+    key.russian = RussianOfUs(us);
     key.keysym = us;
     return key;
 }
@@ -181,7 +171,7 @@ Key KeyFromEvdev(std::uint16_t code, Modifiers modifiers, bool capsLock, bool re
                         modifiers);
         // Caps Lock makes the Russian letters on the sign keys (ж, э, х, ъ,
         // б, ю, ё) capitals too.
-        const char32_t ru = kRussianOfUs[static_cast<unsigned char>(shiftedByShift)];
+        const char32_t ru = RussianOfUs(static_cast<unsigned char>(shiftedByShift));
         if (capsLock && ru >= U'\u0430' && ru <= U'\u044F') key.russian = ru - 0x20;
         else if (capsLock && ru >= U'\u0410' && ru <= U'\u042F') key.russian = ru + 0x20;
         else if (capsLock && ru == U'\u0451') key.russian = U'\u0401';

@@ -16,6 +16,7 @@ enum class Mode {
     LatinToCyrillic,  // -c, the default: "ghbdtn" -> "привет"
     CyrillicToLatin,  // -l: "руддщ" -> "hello"
     Auto,             // -a: the direction chosen word by word
+    AsTyped,          // --as-typed: each line typed through correction as you type
 };
 
 struct Options {

@@ -5,10 +5,16 @@
 //
 // The automatic mode (AutoLayout.h) decides a word with its neighbours on
 // both sides; here the words just ended are the last of the line, so a
-// short word whose two readings are both plausible ("b" is "b" or "и")
-// has nothing to lean on. Such a word is not decided but waits: the caller
-// asks again with the next word, and the two are decided together ("b
-// ghbitk" gives "и пришел" when the second word ends).
+// word that needs its right-hand neighbour is not decided but waits: the
+// caller asks again with the next word, and they are decided together.
+// Two kinds wait:
+//   - a short word whose two readings are both plausible ("b" is "b" or
+//     "и"): "b ghbitk" gives "и пришел" when the second word ends;
+//   - a word that ends in a sign the other layout types as another sign
+//     ("KFC?" is "KFC," in a Russian line, "еудупкфь," is "telegram," there
+//     but "telegram?" in an English one): "KFC? ns c yfvb&" gives "KFC, ты
+//     с нами?".
+// A run of such words at the end waits as a whole.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +29,11 @@ namespace layout {
 // A word of no more letters than this waits for the next word when its
 // decision is in doubt.
 inline constexpr std::size_t kTypedShortWordLetters = 3;
+// A short word in doubt waits until this many words that are not short
+// follow it.
+inline constexpr std::size_t kTypedShortWordContext = 2;
+// At most this many words wait; the first of a longer run is decided.
+inline constexpr std::size_t kTypedMaxWaiting = 6;
 
 struct TypedWordSettings {
     AutoLayoutSettings line;  // the costs of the line decision
@@ -40,9 +51,9 @@ struct TypedWordsDecision {
     std::string repaired;
     // One decision per word of `words`, offsets into `words` and `repaired`.
     std::vector<AutoWordDecision> decisions;
-    // The last word is short and in doubt: ask again when the next word ends
-    // (with it appended to `words`). `repaired` then leaves that word as typed.
-    bool waitForNext = false;
+    // How many of the last words wait, left as typed in `repaired`: ask
+    // again when the next word ends, with it appended to them.
+    std::size_t waiting = 0;
 };
 
 // Decides `words` (UTF-8: one or more words as typed, with the blanks

@@ -3,24 +3,36 @@
 // Correction as you type: the input method's behaviour, with no framework in
 // it. The Fcitx5 and IBus engines are thin glue around this class: they turn
 // their key events into Key, their input context into Field, and carry out
-// the Actions it returns, in order.
+// the Actions it returns, in order. Make one Engine per input context: it
+// holds that field's state (what was typed, the undo, words left alone),
+// about 15 KiB; the language model is constant data all engines share. An
+// Engine is not to be used from two threads at once.
 //
 // The engine is one input method holding both layouts (US QWERTY and Russian
 // ЙЦУКЕН) and a current layout of its own; the key table (layout/LayoutTable.h)
 // gives each key's character in each. Keys it types are committed by it, so
 // the frameworks' own keyboard layout should be the US one.
 //
-// When a word ends (space, Enter, Tab, or a sign that ends a word) it is
-// decided with the words before it on the line; there is no right-hand
-// context while typing. A word typed on the wrong layout is replaced, with
-// the sign that ended it, by its conversion, and the current layout is
-// switched so the next word comes out right. A short word (one to three
-// letters) waits for the next word and is decided with it. BackSpace right
-// after a correction brings back what was typed and the layout, and that word
-// is left alone in this field from then on. Passwords, PINs, sensitive fields,
+// A word ends at a space, Enter or Tab (a sign typed at its end is part of
+// it: "ghbdtn?" is decided whole and gives "привет,"). It is then decided
+// with the words before it on the line (layout/TypedWord.h); there is no
+// right-hand context while typing. A word typed on the wrong layout is
+// replaced, with the blank that ended it, by its conversion, and the current
+// layout is switched so the next word comes out right. A word that needs the
+// words after it waits for them: a short word (one to three letters) whose
+// conversion is in doubt, and a word ending in a sign the other layout types
+// as another sign ("b ghbitk ljvjq" gives "и пришел домой" when the third
+// word ends). Enter and Tab decide everything still waiting.
+//
+// BackSpace right after a correction brings back what was typed and the
+// layout, and that word is left alone in this field from then on; so is a
+// corrected word the user deletes with BackSpace. Passwords, PINs, number
+// fields and sensitive fields get every key passed through; address fields,
 // terminals (unless the settings say otherwise) and applications on the off
-// list get no correction. When in doubt, the engine does nothing: the repair
-// key still fixes a missed word.
+// list are typed on the current layout but never corrected. When in doubt,
+// the engine does nothing: after a click or an arrow key the word typed next
+// is not decided, since its start may be text the engine never saw. The
+// repair key still fixes a missed word.
 #pragma once
 
 #include <cstddef>
@@ -75,14 +87,23 @@ Key KeyFromEvdev(std::uint16_t code, Modifiers modifiers, bool capsLock = false,
 // A key by its X keysym on the US layout (what Fcitx5 hands over).
 Key KeyFromKeysym(std::uint32_t keysym, Modifiers modifiers, bool release = false);
 
+// The field's input purpose, as the frameworks report it (text-input-v3's
+// content purpose, IBus's and Fcitx5's equivalents).
 enum class Purpose {
     Normal,
-    Password,  // never corrected; typed as the US layout gives it
+    Password,  // every key passes through untouched: the US layout's characters
     Pin,       // the same
+    Number,    // the same (digits, numbers, phone numbers: '.' must stay '.')
+    Url,       // typed on the current layout, never corrected
+    Email,     // the same
     Terminal,  // corrected only when Settings::terminals is on
 };
 
-// What the framework says about the focused field.
+// What the framework says about the focused field. A framework that knows
+// the text around the cursor gives it here and through
+// Engine::SurroundingText before each key; without it the engine keeps its
+// own record of what it typed since the focus came, which a click it does
+// not see can make wrong, so the frameworks call Engine::Reset on one.
 struct Field {
     Purpose purpose = Purpose::Normal;
     bool sensitive = false;  // a hint that the text is private: left alone
