@@ -91,6 +91,11 @@ typing::Field FieldOf(const InputContext& ic) {
     const fcitx::CapabilityFlags caps = ic.capabilityFlags();
     if (caps.test(CapabilityFlag::Password)) field.purpose = typing::Purpose::Password;
     else if (caps.test(CapabilityFlag::Terminal)) field.purpose = typing::Purpose::Terminal;
+    else if (caps.test(CapabilityFlag::Digit) || caps.test(CapabilityFlag::Number) ||
+             caps.test(CapabilityFlag::Dialable))
+        field.purpose = typing::Purpose::Number;
+    else if (caps.test(CapabilityFlag::Url)) field.purpose = typing::Purpose::Url;
+    else if (caps.test(CapabilityFlag::Email)) field.purpose = typing::Purpose::Email;
     field.sensitive = caps.test(CapabilityFlag::Sensitive);
     const fcitx::SurroundingText& around = ic.surroundingText();
     field.hasSurroundingText = caps.test(CapabilityFlag::SurroundingText) && around.isValid();

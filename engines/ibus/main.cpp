@@ -79,9 +79,17 @@ typing::Field FieldOf(IBusEngine* engine) {
     typing::Field field;
     guint purpose = IBUS_INPUT_PURPOSE_FREE_FORM, hints = 0;
     ibus_engine_get_content_type(engine, &purpose, &hints);
-    if (purpose == IBUS_INPUT_PURPOSE_PASSWORD) field.purpose = typing::Purpose::Password;
-    else if (purpose == IBUS_INPUT_PURPOSE_PIN) field.purpose = typing::Purpose::Pin;
-    else if (purpose == IBUS_INPUT_PURPOSE_TERMINAL) field.purpose = typing::Purpose::Terminal;
+    switch (purpose) {
+        case IBUS_INPUT_PURPOSE_PASSWORD: field.purpose = typing::Purpose::Password; break;
+        case IBUS_INPUT_PURPOSE_PIN: field.purpose = typing::Purpose::Pin; break;
+        case IBUS_INPUT_PURPOSE_TERMINAL: field.purpose = typing::Purpose::Terminal; break;
+        case IBUS_INPUT_PURPOSE_DIGITS:
+        case IBUS_INPUT_PURPOSE_NUMBER:
+        case IBUS_INPUT_PURPOSE_PHONE: field.purpose = typing::Purpose::Number; break;
+        case IBUS_INPUT_PURPOSE_URL: field.purpose = typing::Purpose::Url; break;
+        case IBUS_INPUT_PURPOSE_EMAIL: field.purpose = typing::Purpose::Email; break;
+        default: break;
+    }
     field.sensitive = (hints & IBUS_INPUT_HINT_PRIVATE) != 0;
     field.hasSurroundingText = HasSurroundingText(engine);
     if (field.hasSurroundingText) {

@@ -105,7 +105,7 @@ private:
 };
 
 // What kind of field a line is typed into; each framework says it its own way.
-enum class FieldKind { Normal, NoSurroundingText, Password, Pin, Sensitive, Terminal };
+enum class FieldKind { Normal, NoSurroundingText, Password, Pin, Sensitive, Terminal, Number, Url };
 
 // Lines typed as a person types them (keys as on US keys, '\b' BackSpace)
 // into an empty field, and the field's text afterwards: the same for every
@@ -127,6 +127,8 @@ inline constexpr TypingCase kTypingCases[] = {
     {"a PIN field is left alone", FieldKind::Pin, "ghbdtn ", "ghbdtn "},
     {"a private field is left alone", FieldKind::Sensitive, "ghbdtn ", "ghbdtn "},
     {"a terminal is left alone", FieldKind::Terminal, "ghbdtn ", "ghbdtn "},
+    {"a number field is left alone", FieldKind::Number, "ghbdtn ", "ghbdtn "},
+    {"an address field is left alone", FieldKind::Url, "ghbdtn ", "ghbdtn "},
 };
 
 }  // namespace engines_test

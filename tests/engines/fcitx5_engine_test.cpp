@@ -199,6 +199,8 @@ CapabilityFlags CapsFor(engines_test::FieldKind kind) {
         case FieldKind::Pin: return kSurrounding | CapabilityFlag::Password;
         case FieldKind::Sensitive: return kSurrounding | CapabilityFlag::Sensitive;
         case FieldKind::Terminal: return kSurrounding | CapabilityFlag::Terminal;
+        case FieldKind::Number: return kSurrounding | CapabilityFlag::Number;
+        case FieldKind::Url: return kSurrounding | CapabilityFlag::Url;
     }
     return CapabilityFlags(CapabilityFlag::NoFlag);
 }
@@ -229,7 +231,7 @@ TEST_F(Fcitx5Engine, DeletesBeforeItCommits) {
 // that reaches past it: the engine hands them what it committed itself.
 TEST_F(Fcitx5Engine, DeletesRightWhenTheReportedTextLagsBehind) {
     auto ic = Field(kSurrounding);
-    ic->lag = 2;
+    ic->lag = 3;
     ic->Type("ghbdtn vbh ");
     EXPECT_EQ(ic->field.text, "привет мир ");
     EXPECT_EQ(std::count(ic->events.begin(), ic->events.end(), "deletion dropped"), 0);

@@ -51,6 +51,8 @@ public:
         if (kind == FieldKind::Password) purpose = IBUS_INPUT_PURPOSE_PASSWORD;
         if (kind == FieldKind::Pin) purpose = IBUS_INPUT_PURPOSE_PIN;
         if (kind == FieldKind::Terminal) purpose = IBUS_INPUT_PURPOSE_TERMINAL;
+        if (kind == FieldKind::Number) purpose = IBUS_INPUT_PURPOSE_NUMBER;
+        if (kind == FieldKind::Url) purpose = IBUS_INPUT_PURPOSE_URL;
         if (kind == FieldKind::Sensitive) hints = IBUS_INPUT_HINT_PRIVATE;
         ibus_input_context_set_content_type(ic_, purpose, hints);
         ibus_input_context_focus_in(ic_);
