@@ -61,6 +61,9 @@ struct TavrimoEngine {
     std::string* client;  // the application, as the focus said it
     unsigned generation;  // of the settings the session has
     bool focused;
+    // The layout the engine types with, shown by the panel (GNOME Shell
+    // shows an "InputMode" property's symbol as the input source's label).
+    IBusProperty* layout;
 };
 struct TavrimoEngineClass {
     IBusEngineClass parent;
@@ -108,6 +111,16 @@ typing::Field FieldOf(IBusEngine* engine) {
     return field;
 }
 
+// Shows the session's layout on the panel.
+void ShowLayout(IBusEngine* engine) {
+    TavrimoEngine* self = Self(engine);
+    const bool russian = self->session->CurrentLayout() == typing::Layout::Russian;
+    ibus_property_set_symbol(self->layout, ibus_text_new_from_static_string(russian ? "RU" : "EN"));
+    ibus_property_set_label(self->layout,
+                            ibus_text_new_from_static_string(russian ? "Layout: Russian" : "Layout: English"));
+    ibus_engine_update_property(engine, self->layout);
+}
+
 void FocusIn(IBusEngine* engine) {
     TavrimoEngine* self = Self(engine);
     CheckSettings(true);
@@ -117,6 +130,11 @@ void FocusIn(IBusEngine* engine) {
     }
     self->focused = true;
     self->session->FocusIn(FieldOf(engine));
+    // The panel forgets an engine's properties when the focus leaves it.
+    IBusPropList* properties = ibus_prop_list_new();
+    ibus_prop_list_append(properties, self->layout);
+    ibus_engine_register_properties(engine, properties);
+    ShowLayout(engine);
 }
 
 typing::Key KeyOf(guint keyval, guint keycode, guint state) {
@@ -158,7 +176,7 @@ gboolean ProcessKeyEvent(IBusEngine* engine, guint keyval, guint keycode, guint 
                     }
                 }
                 break;
-            case typing::Action::Kind::SwitchLayout: break;
+            case typing::Action::Kind::SwitchLayout: ShowLayout(engine); break;
             case typing::Action::Kind::PassThrough: handled = FALSE; break;
         }
     }
@@ -207,6 +225,7 @@ void Finalize(GObject* object) {
     TavrimoEngine* self = Self(IBUS_ENGINE(object));
     delete self->session;
     delete self->client;
+    g_object_unref(self->layout);
     G_OBJECT_CLASS(tavrimo_engine_parent_class)->finalize(object);
 }
 
@@ -228,6 +247,11 @@ void tavrimo_engine_init(TavrimoEngine* self) {
     self->client = new std::string;
     self->generation = process->generation;
     self->focused = false;
+    self->layout = IBUS_PROPERTY(g_object_ref_sink(ibus_property_new(
+        "InputMode", PROP_TYPE_NORMAL, ibus_text_new_from_static_string("Layout: English"), "input-keyboard",
+        ibus_text_new_from_static_string("The layout Tavrimo types with"), TRUE, TRUE, PROP_STATE_UNCHECKED,
+        nullptr)));
+    ibus_property_set_symbol(self->layout, ibus_text_new_from_static_string("EN"));
 }
 
 // The factory makes each engine itself, to have the application's name with

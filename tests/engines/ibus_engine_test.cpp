@@ -44,7 +44,12 @@ public:
             self->events.push_back("backspace");
             self->field.PressAsApplication('\b');
         }), this);
-        guint caps = IBUS_CAP_FOCUS;
+        g_signal_connect(ic_, "update-property", G_CALLBACK(+[](IBusInputContext*, IBusProperty* property, Client* self) {
+            if (std::string(ibus_property_get_key(property)) == "InputMode") {
+                self->layoutShown = ibus_text_get_text(ibus_property_get_symbol(property));
+            }
+        }), this);
+        guint caps = IBUS_CAP_FOCUS | IBUS_CAP_PROPERTY;
         if (kind != FieldKind::NoSurroundingText) caps |= IBUS_CAP_SURROUNDING_TEXT;
         ibus_input_context_set_capabilities(ic_, caps);
         guint purpose = IBUS_INPUT_PURPOSE_FREE_FORM, hints = 0;
@@ -108,6 +113,7 @@ public:
 
     TestField field;
     std::vector<std::string> events;
+    std::string layoutShown;  // the symbol of the engine's "InputMode" property, as last updated
 
 private:
     static void Settle() {
@@ -157,6 +163,8 @@ TEST_F(IBusEngine, DeletesBeforeItCommits) {
     ASSERT_FALSE(client.events.empty());
     EXPECT_EQ(client.events.front(), "delete 6");
     EXPECT_EQ(client.field.text, "привет ");
+    // The panel shows the layout the engine switched to.
+    EXPECT_EQ(client.layoutShown, "RU");
 }
 
 TEST_F(IBusEngine, LetsKeysWithCtrlThrough) {
