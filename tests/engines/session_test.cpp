@@ -15,6 +15,7 @@
 #include <future>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -83,6 +84,49 @@ TEST(UsLayoutActions, TypesWhatTheUsLayoutGivesAndLetsTheRestThrough) {
         const typing::Actions through = engines::UsLayoutActions(key);
         ASSERT_EQ(through.size(), 1u);
         EXPECT_EQ(through[0].kind, Action::Kind::PassThrough);
+    }
+}
+
+// Types `keys` (as on US keys) through the session; all the actions.
+typing::Actions TypeThrough(engines::Session& session, std::string_view keys) {
+    typing::Actions all;
+    for (char c : keys) {
+        const typing::Key key = typing::KeyFromUs(static_cast<unsigned char>(c));
+        for (const Action& action : session.KeyPressed(key, static_cast<unsigned char>(c))) all.push_back(action);
+        typing::Key release = key;
+        release.release = true;
+        session.KeyPressed(release, static_cast<unsigned char>(c));
+    }
+    return all;
+}
+
+// While the core hangs, every key is typed as on US keys at once; once it
+// returns, the engine is told what it missed: here, that the field is a
+// password field, which it must then leave alone.
+TEST(Session, TypesOnUsKeysWhileTheCoreHangsAndCatchesUpAfter) {
+    Guard guard(2s);
+    engines::Session session(guard, typing::Settings{});
+    session.FocusIn(typing::Field{});
+
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    EXPECT_FALSE(guard.Run([released] { released.wait(); }));  // the core hangs
+
+    const auto before = std::chrono::steady_clock::now();
+    const typing::Actions typed = TypeThrough(session, "gh");
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
+    ASSERT_EQ(typed.size(), 2u);
+    EXPECT_EQ(typed[0].kind, Action::Kind::Commit);
+    EXPECT_EQ(typed[0].text, "g");
+    EXPECT_EQ(typed[1].text, "h");
+    typing::Field password;
+    password.purpose = typing::Purpose::Password;
+    session.FocusIn(password);  // never reaches the core
+
+    release.set_value();
+    while (!guard.Run([] {})) std::this_thread::yield();  // the hung call has returned
+    for (const Action& action : TypeThrough(session, "ghbdtn ")) {
+        EXPECT_EQ(action.kind, Action::Kind::PassThrough) << "the password field was not passed on";
     }
 }
 
