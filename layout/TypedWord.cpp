@@ -94,8 +94,6 @@ TypedWordsDecision DecideTypedWords(std::string_view context, std::string_view w
 
     std::vector<AutoWordDecision> all;
     const std::string output = AutoConvertLayout(text, TextEncoding::Utf8, all, settings.line);
-    const bool firstOfLine = std::none_of(all.begin(), all.end(),
-                                          [&](const AutoWordDecision& d) { return d.inputOffset < start; });
 
     // The words of `words`, decided with the line before them.
     for (const AutoWordDecision& whole : all) {
@@ -135,15 +133,9 @@ TypedWordsDecision DecideTypedWords(std::string_view context, std::string_view w
     for (std::size_t i = 0; i < count; ++i) {
         AutoWordDecision& d = result.decisions[i];
         const AutoWordDecision& whole = all[all.size() - count + i];
-        const bool last = i + 1 == count;
-        const bool waiting = i + result.waiting >= count;
-        // Evidence beyond the margin: what the word needs, with nothing after it.
-        float needed = settings.line.margin;
-        if (last && firstOfLine && count == 1) needed += settings.firstWordMargin;
-        if (last && !lineEnds &&
-            LettersEitherWay(words.substr(d.inputOffset, d.inputLength), d.direction) <= kTypedShortWordLetters)
-            needed += settings.shortWordMargin;
-        if (waiting || (d.choice == AutoChoice::Converted && d.evidence <= needed)) d.choice = AutoChoice::AsTyped;
+        // A waiting word stays as typed for now; the others are as the line
+        // decided them.
+        if (i + result.waiting >= count) d.choice = AutoChoice::AsTyped;
 
         result.repaired.append(words.substr(copied, d.inputOffset - copied));
         d.outputOffset = result.repaired.size();

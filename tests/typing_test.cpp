@@ -290,6 +290,10 @@ TEST(Keys, CapsLockAndKeysymsOfEitherLayout) {
     EXPECT_EQ(KeyFromKeysym(0x6b3, {}).us, U'~');            // Ё
     EXPECT_EQ(KeyFromKeysym(0xff0d, {}).named, NamedKey::Enter);
     EXPECT_EQ(KeyFromKeysym(0xe9, {}).named, NamedKey::Other);  // é: no key of either layout
+    const Key divide = KeyFromKeysym(0xffaf, {});                 // the keypad's /, not the '.' key of Russian
+    EXPECT_EQ(divide.us, U'/');
+    EXPECT_EQ(divide.russian, U'/');
+    EXPECT_EQ(KeyFromKeysym(0xffb7, {}).russian, U'7');
 }
 
 // ---- Replay ----------------------------------------------------------------------

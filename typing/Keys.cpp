@@ -200,6 +200,13 @@ Key KeyFromKeysym(std::uint32_t sym, Modifiers modifiers, bool release) {
             found = true;
             break;
         }
+    if (!found && ((sym >= 0xffb0 && sym <= 0xffb9) || (sym >= 0xffaa && sym <= 0xffaf && sym != 0xffac))) {
+        // The keypad's digits and signs type the same on both layouts ('/'
+        // there is not the key that types '.' on the Russian one).
+        key.us = key.russian = sym >= 0xffb0 ? U'0' + (sym - 0xffb0) : U"*+,-./"[sym - 0xffaa];
+        key.modifiers = modifiers;
+        found = true;
+    }
     if (!found) {
         char32_t c = CharOfKeysym(sym);
         if (c > 0x7e) c = UsOfRussian(c);  // a Russian keymap's letter: the key that types it

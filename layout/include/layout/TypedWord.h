@@ -38,11 +38,8 @@ inline constexpr std::size_t kTypedMaxWaiting = 6;
 struct TypedWordSettings {
     AutoLayoutSettings line;  // the costs of the line decision
     // Evidence beyond the line decision's margin that a short word needs to
-    // be decided at once, without waiting for the next word.
+    // be converted at once, without waiting for the words after it.
     float shortWordMargin = 3.0f;
-    // Evidence beyond the line decision's margin that the first word of a
-    // line needs, having nothing on either side to lean on.
-    float firstWordMargin = 0.0f;
 };
 
 struct TypedWordsDecision {

@@ -84,7 +84,9 @@ Key KeyFromName(NamedKey named, Modifiers modifiers = {});
 // the Shift state, on the US keyboard's positions. Codes of no key on the
 // main block give NamedKey::Other.
 Key KeyFromEvdev(std::uint16_t code, Modifiers modifiers, bool capsLock = false, bool release = false);
-// A key by its X keysym on the US layout (what Fcitx5 hands over).
+// A key by its X keysym on the US layout (what Fcitx5 hands over), or on a
+// Russian keymap (the key that types it); the keypad's digits and signs,
+// which NumLock decides, are known by keysym only.
 Key KeyFromKeysym(std::uint32_t keysym, Modifiers modifiers, bool release = false);
 
 // The field's input purpose, as the frameworks report it (text-input-v3's
