@@ -122,8 +122,6 @@ typing::Key KeyOf(const fcitx::KeyEvent& event) {
                                      states.test(fcitx::KeyState::CapsLock), event.isRelease());
 }
 
-class TavrimoEngine;
-
 // The state of one input context.
 class State final : public fcitx::InputContextProperty {
 public:

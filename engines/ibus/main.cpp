@@ -11,6 +11,7 @@
 
 #include <ibus.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -77,6 +78,14 @@ bool HasSurroundingText(IBusEngine* engine) {
     return (engine->client_capabilities & IBUS_CAP_SURROUNDING_TEXT) != 0;
 }
 
+// The byte offset of character `chars` in UTF-8 `text`, at most its end (a
+// client may report a cursor past its text).
+std::size_t ByteOffset(const std::string& text, guint chars) {
+    const char* begin = text.c_str();
+    const auto length = static_cast<guint>(g_utf8_strlen(begin, -1));
+    return static_cast<std::size_t>(g_utf8_offset_to_pointer(begin, std::min(chars, length)) - begin);
+}
+
 // What IBus knows of the focused field.
 typing::Field FieldOf(IBusEngine* engine) {
     typing::Field field;
@@ -101,8 +110,7 @@ typing::Field FieldOf(IBusEngine* engine) {
         ibus_engine_get_surrounding_text(engine, &text, &cursor, &anchor);
         if (text) {
             field.surroundingText = ibus_text_get_text(text);
-            const char* begin = field.surroundingText.c_str();
-            field.cursor = static_cast<std::size_t>(g_utf8_offset_to_pointer(begin, cursor) - begin);
+            field.cursor = ByteOffset(field.surroundingText, cursor);
         }
     }
     // "gtk3-im:gedit", "QIBusInputContext", "xim": the part after the colon.
@@ -207,9 +215,7 @@ void SetSurroundingText(IBusEngine* engine, IBusText* text, guint cursor, guint 
     IBUS_ENGINE_CLASS(tavrimo_engine_parent_class)->set_surrounding_text(engine, text, cursor, anchor);
     if (!Self(engine)->focused) return;
     const std::string utf8 = ibus_text_get_text(text);
-    const char* begin = utf8.c_str();
-    Self(engine)->session->SurroundingText(
-        utf8, static_cast<std::size_t>(g_utf8_offset_to_pointer(begin, cursor) - begin));
+    Self(engine)->session->SurroundingText(utf8, ByteOffset(utf8, cursor));
 }
 
 // The purpose or the capabilities changed: GTK says them after the focus.
