@@ -15,7 +15,7 @@ set(TAVRIMO_MAINTAINER "Tavrimo maintainers <maintainers@users.noreply.c-seed-74
 set(TAVRIMO_DEB_RECOMMENDS qt6-wayland xclip wl-clipboard)
 # The input method engines, one for each framework, in this one package:
 # dpkg-shlibdeps makes it depend on the two frameworks' client libraries
-# (small, and they start nothing), and it recommends either framework, so
+# (about 2.7 MiB; they start nothing), and it recommends either framework, so
 # that a desktop with neither gets one and the engines have something to run
 # in: Fcitx5 first, which serves every desktop but GNOME, and GNOME has IBus
 # already. The engine of the framework that is not there is inert files.

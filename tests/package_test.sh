@@ -112,6 +112,8 @@ grep -qx 'Addon=tavrimo' "$root/usr/share/fcitx5/inputmethod/tavrimo.conf" 2>/de
   fail "usr/share/fcitx5/inputmethod/tavrimo.conf missing or not naming the addon"
 ibus_engine=$root/usr/libexec/tavrimo-ibus-engine
 [[ -x $ibus_engine ]] || fail "usr/libexec/tavrimo-ibus-engine missing"
+zcat "$root/usr/share/man/man1/tavrimo-ibus-engine.1.gz" 2>/dev/null | grep -q '^\.TH TAVRIMO-IBUS-ENGINE' ||
+  fail "usr/share/man/man1/tavrimo-ibus-engine.1.gz missing or not a manual page"
 grep -q '<exec>/usr/libexec/tavrimo-ibus-engine --ibus</exec>' "$root/usr/share/ibus/component/tavrimo.xml" 2>/dev/null ||
   fail "usr/share/ibus/component/tavrimo.xml missing or not starting /usr/libexec/tavrimo-ibus-engine --ibus"
 xmllint --noout "$root/usr/share/ibus/component/tavrimo.xml" 2>/dev/null ||

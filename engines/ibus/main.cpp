@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -295,6 +296,33 @@ GLogWriterOutput WriteLog(GLogLevelFlags level, const GLogField* fields, gsize c
     return g_log_writer_standard_streams(level, fields, count, nullptr);
 }
 
+// What --help prints; help2man makes the manual page from it.
+constexpr char kHelp[] = R"(Usage: tavrimo-ibus-engine [--ibus]
+The IBus engine of Tavrimo: corrects words typed on the wrong keyboard
+layout (US QWERTY or Russian) as they are typed, and switches the layout.
+
+ibus-daemon starts it, with --ibus, from the component file
+/usr/share/ibus/component/tavrimo.xml when the input method "Tavrimo" is
+chosen (GNOME: Settings, Keyboard, Input Sources). Run without --ibus, it
+registers that component with the running ibus-daemon itself, to try it
+without installing it.
+
+Options:
+  --ibus       started by ibus-daemon: take the component's bus name
+  --help       show this help and exit
+  --version    show the version and exit
+
+Settings are read from $XDG_CONFIG_HOME/tavrimo/tavrimo.conf
+(~/.config/tavrimo/tavrimo.conf) at start and when the file changes; a bad
+line is reported on standard error and in the journal
+(journalctl -t tavrimo-ibus-engine), and its setting keeps its default.
+
+Exit status:
+  0  ibus-daemon went away (the normal end)
+  1  ibus-daemon cannot be reached, or refused the engine
+  2  an unknown option
+)";
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -303,11 +331,14 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--ibus") == 0 || std::strcmp(argv[i], "-i") == 0) {
             fromDaemon = true;
         } else if (std::strcmp(argv[i], "--help") == 0) {
-            g_print("Usage: %s [--ibus]\nThe IBus engine of Tavrimo, started by ibus-daemon (with --ibus).\n"
-                    "Without --ibus it registers itself with the running ibus-daemon.\n", argv[0]);
+            std::fputs(kHelp, stdout);
+            std::printf("\nReport bugs to: %s\n", TAVRIMO_BUGS_URL);
+            return 0;
+        } else if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("tavrimo-ibus-engine (Tavrimo) %s\n", TAVRIMO_VERSION);
             return 0;
         } else {
-            g_printerr("%s: unknown option '%s' (try --help)\n", argv[0], argv[i]);
+            std::fprintf(stderr, "%s: unknown option '%s' (try --help)\n", argv[0], argv[i]);
             return 2;
         }
     }
