@@ -90,11 +90,14 @@ const TypingCase kTypingCases[] = {
      Layout::Russian},
     // A short word waits for the next and is decided with it.
     {"short word decided with the next", Layout::English, "", "b ghbitk ", "и пришел ", Layout::Russian},
+    {"short word with the next, the other direction", Layout::Russian, "", "i saw it{Enter}", "i saw it\n",
+     Layout::English},
     {"short English word kept with the next", Layout::English, "", "a cat ", "a cat ", Layout::English},
     {"short word decided at Enter alone", Layout::English, "", "lf{Enter}", "да\n", Layout::Russian},
     // BackSpace right after a correction brings back what was typed and the
     // layout; the word is then left alone in this field, retyped or not.
     {"BackSpace undoes the correction", Layout::English, "", "ghbdtn {BS}", "ghbdtn ", Layout::English},
+    {"undo in the other direction", Layout::Russian, "", "hello {BS}", "руддщ ", Layout::Russian},
     {"the undone word is not corrected again", Layout::English, "", "ghbdtn {BS}{BS}{BS}{BS}{BS}{BS}{BS}{BS}ghbdtn ",
      "ghbdtn ", Layout::English},
     {"a correction deleted and retyped is left", Layout::English, "", "ghbdtn x{BS}{BS}{BS}{BS}{BS}{BS}{BS}{BS}{Layout}ghbdtn ",
@@ -408,7 +411,10 @@ TEST(Settings, SavedFileLoadsBackAndAMissingOneGivesTheDefaults) {
     fs::remove(path);
     fs::create_directory(path);
     EXPECT_EQ(LoadSettings(path, problems), Settings{});
-    EXPECT_EQ(problems.size(), 1u);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(DescribeProblem(path, problems[0]), path + ": not a regular file; the defaults are used");
+    EXPECT_EQ(DescribeProblem("/c/tavrimo.conf", {3, "unknown key 'x' (ignored)"}),
+              "/c/tavrimo.conf:3: unknown key 'x' (ignored)");
     fs::remove_all(dir);
 }
 

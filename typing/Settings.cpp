@@ -96,6 +96,10 @@ bool Settings::IsOffApp(std::string_view application) const {
                        [&](const std::string& off) { return Lower(off) == app; });
 }
 
+std::string DescribeProblem(const std::string& path, const SettingsProblem& problem) {
+    return path + (problem.line > 0 ? ":" + std::to_string(problem.line) : std::string()) + ": " + problem.message;
+}
+
 Settings ParseSettings(std::string_view text, std::vector<SettingsProblem>& problems) {
     Settings s;
     std::size_t lineNo = 0;
@@ -168,7 +172,7 @@ Settings LoadSettings(const std::string& path, std::vector<SettingsProblem>& pro
     if (path.empty()) return {};
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        if (errno != ENOENT) problems.push_back({0, path + ": " + std::strerror(errno) + "; the defaults are used"});
+        if (errno != ENOENT) problems.push_back({0, std::string(std::strerror(errno)) + "; the defaults are used"});
         return {};
     }
     struct stat st {};
@@ -190,7 +194,7 @@ Settings LoadSettings(const std::string& path, std::vector<SettingsProblem>& pro
     }
     ::close(fd);
     if (!error.empty()) {
-        problems.push_back({0, path + ": " + error + "; the defaults are used"});
+        problems.push_back({0, error + "; the defaults are used"});
         return {};
     }
     return ParseSettings(text, problems);

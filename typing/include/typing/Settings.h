@@ -71,9 +71,13 @@ struct Settings {
 };
 
 struct SettingsProblem {
-    std::size_t line = 0;  // 1-based
-    std::string message;   // "unknown key 'foo'", without the line number
+    std::size_t line = 0;  // 1-based; 0 for the whole file (it could not be read)
+    std::string message;   // "unknown key 'foo' (ignored)", without the path or line
 };
+
+// A problem as a log line names it: "PATH:LINE: MESSAGE", or "PATH: MESSAGE"
+// for one that concerns the whole file.
+std::string DescribeProblem(const std::string& path, const SettingsProblem& problem);
 
 // Reads a settings file's text. Every problem is appended to `problems` and
 // the setting concerned keeps its default; nothing is fatal.
