@@ -151,9 +151,7 @@ bool SettingsFile::Reload(typing::Settings& settings, std::vector<std::string>& 
                            "using the defaults");
     }
     for (const typing::SettingsProblem& problem : problems) {
-        std::string where = path_;
-        if (problem.line > 0) where += ':' + std::to_string(problem.line);
-        messages.push_back(where + ": " + problem.message + "; using the default");
+        messages.push_back(typing::DescribeProblem(path_, problem));
     }
     return true;
 }

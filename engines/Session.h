@@ -81,7 +81,7 @@ public:
     // Reads the file if it changed since the last call (the first call
     // always reads). True when it was read: `settings` then holds what it
     // says, with defaults for what it got wrong, and `messages` one line for
-    // each problem ("tavrimo.conf:3: unknown key 'foo'; using the default").
+    // each problem (typing::DescribeProblem: "PATH:3: unknown key 'foo' (ignored)").
     bool Reload(typing::Settings& settings, std::vector<std::string>& messages);
 
     const std::string& Path() const { return path_; }

@@ -198,7 +198,7 @@ TEST_F(SettingsFileTest, ReadsAgainOnlyWhenTheFileChanged) {
     EXPECT_EQ(settings.toggleKey, typing::Settings{}.toggleKey);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].rfind(path_.string() + ":2: ", 0), 0u) << messages[0];
-    EXPECT_NE(messages[0].find("using the default"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("default"), std::string::npos) << messages[0];
 
     // Removed: the defaults again.
     std::filesystem::remove(path_);
