@@ -131,7 +131,7 @@ type_keys() {
 # it, and its keymap turns the focus out and in once: the first field takes
 # digits until one shows, then the cases start, each in a field of its own.
 ends_with_digit() { [[ $(field_text) == *1 ]]; }
-for attempt in $(seq 10); do
+for _ in $(seq 10); do
   type_keys "1"
   wait_for 2 ends_with_digit && break
 done
