@@ -25,3 +25,19 @@ endif()
 if(TAVRIMO_SETTINGS_MAN)
   install(FILES ${TAVRIMO_SETTINGS_MAN} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
+# The input method engines: the Fcitx5 addon and its two files where Fcitx5
+# looks for them, the IBus engine's program and the component file that
+# tells ibus-daemon how to start it.
+if(TARGET tavrimo_fcitx5)
+  install(TARGETS tavrimo_fcitx5 LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/fcitx5)
+  install(FILES ${TAVRIMO_FCITX5_DATA}/addon/tavrimo.conf DESTINATION ${CMAKE_INSTALL_DATADIR}/fcitx5/addon)
+  install(FILES ${TAVRIMO_FCITX5_DATA}/inputmethod/tavrimo.conf
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/fcitx5/inputmethod)
+endif()
+if(TARGET tavrimo-ibus-engine)
+  install(TARGETS tavrimo-ibus-engine RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR})
+  if(TAVRIMO_IBUS_ENGINE_MAN)
+    install(FILES ${TAVRIMO_IBUS_ENGINE_MAN} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+  install(FILES ${TAVRIMO_IBUS_COMPONENT} DESTINATION ${CMAKE_INSTALL_DATADIR}/ibus/component)
+endif()

@@ -15,6 +15,15 @@ set(TAVRIMO_MAINTAINER "The Tavrimo developers <tavrimo@users.noreply.github.com
 # Qt's Wayland platform plugin (else the window runs through XWayland) and
 # the clipboard tools of the README's keyboard shortcut, for X11 and Wayland.
 set(TAVRIMO_DEB_RECOMMENDS qt6-wayland xclip wl-clipboard)
+# The input method engines, one for each framework, in this one package:
+# dpkg-shlibdeps makes it depend on the two frameworks' client libraries
+# (about 2.7 MiB; they start nothing), and it recommends either framework, so
+# that a desktop with neither gets one and the engines have something to run
+# in: Fcitx5 first, which serves every desktop but GNOME, and GNOME has IBus
+# already. The engine of the framework that is not there is inert files.
+if(TARGET tavrimo_fcitx5 OR TARGET tavrimo-ibus-engine)
+  list(APPEND TAVRIMO_DEB_RECOMMENDS "fcitx5 | ibus")
+endif()
 
 # /usr/share/doc/tavrimo: the machine-readable copyright file, made from the
 # record of the language models' data sources (debian/copyright is the same
@@ -77,8 +86,9 @@ The package holds a small window for pasting and copying text;
 tavrimo-fix, a filter for files, pipes and the clipboard;
 tavrimo-fix-selection, which repairs the selected text in place, for a
 keyboard shortcut that it sets up on GNOME, Cinnamon, MATE, Xfce and KDE
-Plasma; and tavrimo-settings, a window for that shortcut and for
-correction as you type.]=])
+Plasma; an input method for IBus and for Fcitx5 that corrects each word as
+it is typed and switches the layout; and tavrimo-settings, a window for
+that shortcut and for correction as you type.]=])
 
 # tavrimo-fix-selection reads and restores the clipboard with it on wlroots
 # compositors (sway...).

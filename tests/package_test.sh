@@ -54,8 +54,12 @@ for lib in libc6 libstdc++6 libqt6widgets6; do
 done
 recommends=$(field Recommends)
 echo "Recommends: $recommends"
-for pkg in qt6-wayland xclip wl-clipboard; do
-  has "$recommends" $pkg || fail "Recommends lacks $pkg"
+for pkg in qt6-wayland xclip wl-clipboard "fcitx5 | ibus"; do
+  has "$recommends" "$pkg" || fail "Recommends lacks $pkg"
+done
+# The input method engines link their frameworks' client libraries.
+for lib in libfcitx5core7 libibus-1.0-5; do
+  has "$depends" $lib || fail "Depends lacks $lib"
 done
 
 # apt could install it here: its dependencies resolve (simulated, as any user).
@@ -123,6 +127,28 @@ done
 [[ -f $root/usr/share/applications/io.github.tavrimo.Tavrimo.Settings.desktop ]] || fail "no desktop entry for tavrimo-settings"
 dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qx './postrm' || fail "no postrm with the note on the users' shortcuts"
 
+# The input method engines: the Fcitx5 addon and its files where Fcitx5
+# looks, the IBus engine and the component that tells ibus-daemon to start it
+# from where the package puts it.
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+addon=$root/usr/lib/$multiarch/fcitx5/libtavrimo.so
+[[ -f $addon ]] || fail "usr/lib/$multiarch/fcitx5/libtavrimo.so missing"
+grep -qx 'Library=libtavrimo' "$root/usr/share/fcitx5/addon/tavrimo.conf" 2>/dev/null ||
+  fail "usr/share/fcitx5/addon/tavrimo.conf missing or not naming libtavrimo"
+grep -qx 'Addon=tavrimo' "$root/usr/share/fcitx5/inputmethod/tavrimo.conf" 2>/dev/null ||
+  fail "usr/share/fcitx5/inputmethod/tavrimo.conf missing or not naming the addon"
+ibus_engine=$root/usr/libexec/tavrimo-ibus-engine
+[[ -x $ibus_engine ]] || fail "usr/libexec/tavrimo-ibus-engine missing"
+zcat "$root/usr/share/man/man1/tavrimo-ibus-engine.1.gz" 2>/dev/null | grep -q '^\.TH TAVRIMO-IBUS-ENGINE' ||
+  fail "usr/share/man/man1/tavrimo-ibus-engine.1.gz missing or not a manual page"
+grep -q '<exec>/usr/libexec/tavrimo-ibus-engine --ibus</exec>' "$root/usr/share/ibus/component/tavrimo.xml" 2>/dev/null ||
+  fail "usr/share/ibus/component/tavrimo.xml missing or not starting /usr/libexec/tavrimo-ibus-engine --ibus"
+xmllint --noout "$root/usr/share/ibus/component/tavrimo.xml" 2>/dev/null ||
+  fail "usr/share/ibus/component/tavrimo.xml is not well-formed XML"
+# The addon exports Fcitx5's entry point and nothing of the core.
+exported=$(nm -D --defined-only "$addon" 2>/dev/null | awk '$2 == "T" {print $3}')
+[[ $exported == fcitx_addon_factory_instance ]] || fail "libtavrimo.so exports: $exported"
+
 # Debian's documentation files: the machine-readable copyright file, naming
 # every data source of the compiled-in models, and the changelog.
 doc=$root/usr/share/doc/tavrimo
@@ -148,10 +174,12 @@ fi
 # from the programs; fortified libc calls from the compiler's flags, since a
 # program whose buffer sizes the compiler cannot see has no fortified call to
 # show (lintian's hardening-no-fortify-functions, see packaging/README.md).
-for program in "$window" "$fix"; do
+for program in "$window" "$fix" "$ibus_engine" "$addon"; do
   name=$(basename "$program")
   headers=$(readelf --file-header --program-headers --dynamic --wide "$program")
-  grep -q 'Type: *DYN' <<<"$headers" && grep -q 'Flags:.*PIE' <<<"$headers" || fail "$name is not a PIE"
+  if [[ $program != "$addon" ]]; then  # a shared object is position-independent by nature
+    grep -q 'Type: *DYN' <<<"$headers" && grep -q 'Flags:.*PIE' <<<"$headers" || fail "$name is not a PIE"
+  fi
   grep -q 'GNU_RELRO' <<<"$headers" || fail "$name has no RELRO segment"
   grep -Eq '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' <<<"$headers" || fail "$name is not bound now"
   symbols=$(readelf --dyn-syms --wide "$program")
