@@ -146,9 +146,9 @@ void AutoLayoutConverter::State::Emit(std::size_t end, std::string& out) {
         const std::size_t before = out.size();
         if (w.choice.changed) {
             const int state = w.choice.state;
-            const std::size_t b = w.begin + w.reading.begin[state];
-            const std::size_t e = w.begin + (w.choice.keepTrail ? std::min(w.reading.end[state], w.reading.lettersEnd)
-                                                                : w.reading.end[state]);
+            const detail::StateReading& r = w.reading.state[static_cast<std::size_t>(state)];
+            const std::size_t b = w.begin + r.begin;
+            const std::size_t e = w.begin + (w.choice.keepTrail ? std::min(r.end, w.reading.letters.lettersEnd) : r.end);
             out.append(pending, w.begin, b - w.begin);
             AppendConvertedLayout(std::string_view(pending).substr(b, e - b), detail::DirectionOf(state),
                                   encoding, true, out);
