@@ -103,6 +103,7 @@ void LineDecision::Choose(const Chain& chain, std::size_t count, WordChoice* cho
         c.evidence = static_cast<float>(keepBest - changeBest) / kCostUnits;
         c.changed = keepBest - changeBest > costs_.margin;
         c.state = c.changed ? changeState : keepState;
+        c.keepTrail = false;
     }
 }
 

@@ -128,6 +128,8 @@ const Case kCases[] = {
     {"a letter alone drawn out is no word", "zzz спать пора", "zzz спать пора"},
     {"the key of ю at a known form's end", "я в метро, gthtpdjy.", "я в метро, перезвоню"},
     {"acronym kept before a garbled comma", "мы идем в KFC? ns c yfvb&", "мы идем в KFC, ты с нами?"},
+    {"a name kept before a garbled question mark", "pfdtkf Todoist& bkb ,evf;ysq cgbcjr&",
+     "завела Todoist? или бумажный список?"},
     {"a verb form whose stem changes", "z yfgbie tve pfdnhf", "я напишу ему завтра"},
     // Names, services and acronyms typed alone on the wrong layout inside a
     // line typed right; the line's punctuation around them stays.
@@ -265,6 +267,19 @@ TEST(AutoLayout, LinesAreDecidedApart) {
     // The same ambiguous word follows the line it is in.
     EXPECT_EQ(AutoConvertLayout("lfq vyt here\ncome here please\n", TextEncoding::Utf8),
               "дай мне руку\ncome here please\n");
+    // Nothing of a line's decision carries to the next: every case after
+    // every other gives what each gives alone ("скачай еудупкфь, там" once
+    // left its kept punctuation to "pfdtkf Todoist& bkb").
+    std::vector<std::string> alone;
+    for (const Case& c : kCases) alone.push_back(AutoConvertLayout(c.typed, TextEncoding::Utf8));
+    AutoLayoutConverter converter(TextEncoding::Utf8);
+    for (std::size_t i = 0; i < std::size(kCases); ++i)
+        for (std::size_t j = 0; j < std::size(kCases); ++j) {
+            std::string out;
+            converter.Append(std::string(kCases[i].typed) + "\n" + kCases[j].typed, out);
+            converter.Finish(out);
+            ASSERT_EQ(out, alone[i] + "\n" + alone[j]) << kCases[i].typed << " / " << kCases[j].typed;
+        }
 }
 
 // Feeding a text in any pieces gives the one-shot result, with words,
