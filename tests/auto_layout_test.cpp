@@ -72,6 +72,7 @@ const Case kCases[] = {
     {"identifiers", "the snake_case and getValue names", "the snake_case and getValue names"},
     {"command-line option", "use -mevexlig=256 here", "use -mevexlig=256 here"},
     {"garbled identifier stays", "gthtvtyyfz snake_case", "переменная snake_case"},
+    {"a command-line option in russian text stays", "запусти с ключом -d", "запусти с ключом -d"},
     {"assignment stays in a garbled line", "ghbdtn a=b", "привет a=b"},
     {"backslash escape stays in a garbled line", "pfgecnb \\n", "запусти \\n"},
     // Tokens without letters follow their line: times, prices, decimals, №,
@@ -83,6 +84,8 @@ const Case kCases[] = {
     {"a score alone", "4^0", "4:0"},
     {"a power in a line typed right stays", "about 10^6 users", "about 10^6 users"},
     {"time in a correct line", "встреча в 19:00", "встреча в 19:00"},
+    {"a full stop after a time", "dcnhtxf d 19^00.", "встреча в 19:00."},
+    {"a number, a dash and a russian unit", "заправился на Shell 95-v gj 48h", "заправился на Shell 95-м по 48р"},
     {"comma after a number", "cnjbn 20? yt 30", "стоит 20, не 30"},
     {"decimal point", "ntvgthfnehf 37/8? yt ghble", "температура 37.8, не приду"},
     {"numero sign", "rjvyfnf #5", "комната №5"},
@@ -150,6 +153,8 @@ const Case kCases[] = {
     {"comma before the sentence going on", "иец, я уже дома", "btw, я уже дома"},
     {"time before a comma typed right", "dcnhtxf lj 18^00, ecgttv", "встреча до 18:00, успеем"},
     {"a stretch in the line's language converts its sign", "а сдача ,eltn& у меня крупные", "а сдача будет? у меня крупные"},
+    {"... a kept token without letters leaves the line's language as it was", "а сдача 20:00 ,eltn& у меня крупные",
+     "а сдача 20:00 будет? у меня крупные"},
     {"... but not its comma", "my train is фе 6Ж05, i'll text you", "my train is at 6:05, i'll text you"},
     {"... nor the sign that ends its sentence", "can you ыутв ьу еру дштл?", "can you send me the link?"},
     // A word no dictionary knows, typed right before words typed right.
@@ -385,6 +390,21 @@ TEST(AutoLayout, VeryLongLineIsDecidedInWindows) {
     EXPECT_GT(numbersOut.size(), numbers.size() - layout::kAutoMaxPendingBytes - 65536);
     plain.Finish(numbersOut);
     EXPECT_EQ(numbersOut, numbers);
+}
+
+// A window decides all but its last kAutoLookaheadWords words: the last
+// word it decides still sees the words after it, at any place in a line.
+TEST(AutoLayout, WindowEdgeWordsSeeTheWordsAfterThem) {
+    const struct {
+        const char* tail;
+        const char* meant;
+    } tails[] = {{"b z d ljvt", "и я в доме"}, {"f ns yt pyftim", "а ты не знаешь"}};
+    for (const auto& t : tails)
+        for (std::size_t before = layout::kAutoWindowWords - layout::kAutoLookaheadWords - 2;
+             before <= layout::kAutoWindowWords + 1; ++before) {
+            const std::string out = AutoConvertLayout(Repeat("hello ", before) + t.tail, TextEncoding::Utf8);
+            EXPECT_EQ(out, Repeat("hello ", before) + t.meant) << before << " words before " << t.tail;
+        }
 }
 
 // A word too long to be one streams through unchanged, in every encoding,
