@@ -153,7 +153,9 @@ def score_category(tool, folder, name, extra, letters_only, max_errors):
 
 def check_ratchet(path, record, update):
     """Compares {"set/category": {"lines": n, "wrong": {line: words}}} with
-    the file; returns the failures, and rewrites the file when asked."""
+    the file; returns the failures, and rewrites the file when asked. A set
+    may grow at its end (a new round of lines): its old lines are held to
+    the record, the new ones are recorded by --update."""
     try:
         with open(path, encoding="utf-8") as f:
             held = json.load(f)
@@ -161,19 +163,19 @@ def check_ratchet(path, record, update):
         held = {}
     failures = []
     for key, now in record.items():
-        if key not in held or held[key]["lines"] != now["lines"]:
-            # A new set, or one whose lines changed: recorded afresh.
-            if not update:
-                failures.append("%s: %s (--update records it as it is now)" % (
-                    key, "not in %s" % path if key not in held else
-                    "%d lines, the record has %d" % (now["lines"], held[key]["lines"])))
+        before = held.get(key, {"lines": 0, "wrong": {}})
+        if now["lines"] < before["lines"]:
+            failures.append("%s: %d lines, the record has %d" % (key, now["lines"], before["lines"]))
             continue
-        before = held[key]
-        worse = [(int(n), w) for n, w in now["wrong"].items() if w > before["wrong"].get(n, 0)]
+        worse = [(int(n), w) for n, w in now["wrong"].items()
+                 if int(n) <= before["lines"] and w > before["wrong"].get(n, 0)]
         if worse:
             failures.append("%s: %d line(s) worse than the record: %s" % (
                 key, len(worse), ", ".join("line %d (%d word(s) wrong, was %d)" % (n, w, before["wrong"].get(str(n), 0))
                                            for n, w in sorted(worse)[:20])))
+        elif now["lines"] > before["lines"] and not update:
+            failures.append("%s: %d lines not in the record (--update records them)"
+                            % (key, now["lines"] - before["lines"]))
     if update and not failures:
         held.update(record)
         with open(path, "w", encoding="utf-8") as f:
