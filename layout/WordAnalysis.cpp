@@ -109,6 +109,9 @@ bool IsLatinMultiplier(const char32_t* c, std::size_t n) {
 // `c` is the word as typed, `o` its other reading.
 bool LooksLikeCode(const char32_t* c, const char32_t* o, std::size_t n) {
     if (IsAmount(o, n)) return false;
+    std::size_t lastDot = 0;  // after the last '.', 0 for none
+    for (std::size_t i = 0; i < n; ++i)
+        if (c[i] == '.') lastDot = i + 1;
     for (std::size_t i = 0; i < n; ++i) {
         // A digit beside a letter that was punctuation ("v1.2", "2015,")
         if (ScriptOf(c[i]) == kNoScript && ScriptOf(o[i]) != kNoScript &&
@@ -117,7 +120,7 @@ bool LooksLikeCode(const char32_t* c, const char32_t* o, std::size_t n) {
         const bool inner = i > 0 && i + 1 < n;
         if (c[i] == '\\' || c[i] == '=') return true;
         if (inner && c[i] == '_' && c[i - 1] != '_' && c[i + 1] != '_') return true;
-        if (inner && c[i] == '@' && std::find(c + i, c + n, U'.') != c + n) return true;
+        if (inner && c[i] == '@' && lastDot > i) return true;
         if (i + 2 < n && c[i] == ':' && c[i + 1] == '/' && c[i + 2] == '/') return true;
         if (i > 0 && IsLower(c[i - 1]) && IsUpper(c[i])) return true;
         // A digit or a degree sign before a letter, a letter before a digit:
@@ -429,9 +432,19 @@ Readings WeighReadings(const Chars& t, const Letters& l, const WordCosts& costs)
     r.convertBegin = 0;
     r.convertEnd = t.at[n];
     r.lettersEnd = l.otherLetters ? std::max(l.last, l.otherLast) + 1 : l.last + 1;
+    // Signs typed right are a few at either end: only the cuts within
+    // kEdgeSigns of the letters are tried, besides none at all, so that the
+    // work stays linear in the word's length (a word of 126 signs around one
+    // letter would otherwise be weighed 16,000 times).
+    constexpr std::size_t kEdgeSigns = 4;
+    const auto tried = [](std::size_t at, std::size_t edge, std::size_t inner) {
+        return at == edge || (at > inner ? at - inner : inner - at) <= kEdgeSigns;
+    };
     std::array<char32_t, kAutoMaxWordBytes> mid;  // filled before use
     for (std::size_t b = 0; b <= l.first; ++b) {
+        if (!tried(b, 0, l.first)) continue;
         for (std::size_t e = l.last + 1; e <= n; ++e) {
+            if (!tried(e, n, l.last + 1)) continue;
             if (b == 0 && e == n) continue;  // the whole word, above
             bool differs = false;  // something kept that the layouts type differently
             for (std::size_t i = 0; i < n && !differs; ++i) differs = (i < b || i >= e) && !same[i];
