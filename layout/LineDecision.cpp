@@ -35,8 +35,16 @@ void LineDecision::Decide(const Chain& chain, std::size_t count, WordChoice* cho
     FindPaths(chain, count);
     Choose(chain, count, choices);
     KeepUnknownAlone(chain, count, choices);
+    if (PinNonWords(chain, count, choices)) {  // and decide again without them
+        FindPaths(chain, count);
+        Choose(chain, count, choices);
+        KeepUnknownAlone(chain, count, choices);
+    }
+    KeepShortFormsAlone(chain, count, choices);
+    KeepSignsOfKeptWords(chain, count, choices);
     KeepTrails(chain, count, choices, lineEnds);
-    Link(count, choices);
+    NoteLine(chain, count, choices);
+    Link(chain, count, choices);
 }
 
 // Each word's costs, per state. A line seldom ends in a comma: a last word
@@ -122,6 +130,102 @@ void LineDecision::KeepUnknownAlone(const Chain& chain, std::size_t count, WordC
     }
 }
 
+// A non-word (a hash, a code, an option, a number with letters) converts
+// only in a line typed wholly on the wrong layout, and there as the line's
+// best path says: "пришло 7ad14f0e" and "флаг (-d)" stay. Elsewhere its
+// states that change it are taken away (true when any was), so that the
+// words around it are decided again without it.
+bool LineDecision::PinNonWords(const Chain& chain, std::size_t count, const WordChoice* choices) {
+    const std::size_t n = chain.size();
+    const auto changed = [&](std::size_t i) {
+        return i < count ? choices[i].changed : chain[i]->state[static_cast<std::size_t>(BestState(i))].changes;
+    };
+    const auto word = [&](std::size_t i) { return chain[i]->letters.lettered && !chain[i]->letters.nonWord; };
+    // Wholly garbled: a word, no non-word, changed, and none kept.
+    bool anyKept = lineKept_, anyChanged = lineChanged_;
+    for (std::size_t i = 0; i < n; ++i) {
+        anyKept = anyKept || (word(i) && !changed(i));
+        anyChanged = anyChanged || (word(i) && changed(i));
+    }
+    if (anyChanged && !anyKept) return false;
+    bool pinned = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const WordReadings& w = *chain[i];
+        if (!w.letters.nonWord || !changed(i)) continue;
+        // Kept with its letters, only signs after them convert: "WhatsApp?"
+        // is "WhatsApp," in Russian, "SM58?" "SM58,", unless a sign inside
+        // a number would ("/a/b/77").
+        for (int s = 0; s < kStates; ++s)
+            if (w.state[static_cast<std::size_t>(s)].changes && (s < 4 || w.letters.signInNumber)) {
+                pinned = pinned || cost_[i].of[s] < kImpossible;
+                cost_[i].of[s] = kImpossible;
+            }
+    }
+    return pinned;
+}
+
+// What the decided words tell of the line, for the pieces after them.
+void LineDecision::NoteLine(const Chain& chain, std::size_t count, const WordChoice* choices) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const bool word = chain[i]->letters.lettered && !chain[i]->letters.nonWord;
+        lineKept_ = lineKept_ || (word && !choices[i].changed);
+        lineChanged_ = lineChanged_ || (word && choices[i].changed);
+    }
+}
+
+bool LineDecision::Neighbours::PrevIn(std::size_t i, Language lang) const {
+    return i > 0 ? LanguageOf(choices[i - 1].state) == lang : d.hasPrev_ && LanguageOf(d.prevState_) == lang;
+}
+
+bool LineDecision::Neighbours::PrevKeptIn(std::size_t i, Language lang) const {
+    if (i == 0) return d.hasPrev_ && !d.prevChanged_ && d.prevLettered_ && LanguageOf(d.prevState_) == lang;
+    const LetterTraits& a = chain[i - 1]->letters;
+    return !choices[i - 1].changed && a.lettered && a.typedLanguage == lang;
+}
+
+bool LineDecision::Neighbours::NextKeptIn(std::size_t i, Language lang) const {
+    if (!HasNext(i) || NextChanged(i)) return false;
+    const LetterTraits& a = chain[i + 1]->letters;
+    return a.lettered && a.typedLanguage == lang;
+}
+
+// A lone letter or an acronym converted alone between words of the
+// language it would convert to, kept as typed, is what was meant in that
+// text, never a look-alike of its letters: "пишу на C, не на C++", "точки
+// A и B", "обнови CV", "витамин D".
+void LineDecision::KeepShortFormsAlone(const Chain& chain, std::size_t count, WordChoice* choices) const {
+    const Neighbours near{*this, chain, count, choices};
+    for (std::size_t i = 0; i < count; ++i) {
+        WordChoice& c = choices[i];
+        const WordReadings& w = *chain[i];
+        if (!c.changed || !w.letters.lettered || !w.letters.shortForm) continue;
+        const Language into = LanguageOf(c.state);
+        if (into == w.letters.typedLanguage || (!near.HasPrev(i) && !near.HasNext(i))) continue;
+        // A one-letter word that starts a line: "F потом" is "А потом".
+        if (!near.HasPrev(i) && w.letters.oneLetterWord) continue;
+        const bool before = !near.HasPrev(i) || near.PrevKeptIn(i, into);
+        const bool after = !near.HasNext(i) || near.NextKeptIn(i, into);
+        if (!before || !after) continue;
+        c.changed = false;
+        c.state = StateOf(false, w.letters.typedLanguage);
+    }
+}
+
+// The signs after a word's letters belong to the stretch they end: a word
+// kept with its letters inside a line of the other language ("в KFC? ns c
+// yfvb&" is "KFC, ты с нами") converts its signs only when a word of that
+// language comes before it; else they were typed for the word itself
+// ("привет, ыщщт" is "привет, soon").
+void LineDecision::KeepSignsOfKeptWords(const Chain& chain, std::size_t count, WordChoice* choices) const {
+    const Neighbours near{*this, chain, count, choices};
+    for (std::size_t i = 0; i < count; ++i) {
+        WordChoice& c = choices[i];
+        if (!c.changed || c.state < 4 || near.PrevIn(i, LanguageOf(c.state))) continue;
+        c.changed = false;
+        c.state = StateOf(false, chain[i]->letters.typedLanguage);
+    }
+}
+
 // A stretch of converted words between words typed right was typed in the
 // line's layout, and so was the punctuation after it: "скачай еудупкфь, там"
 // is "скачай telegram, там", "i'm at еру пнь, call you" is "at the gym, call
@@ -169,11 +273,13 @@ void LineDecision::KeepTrails(const Chain& chain, std::size_t count, WordChoice*
 }
 
 // The last decided word links the next piece of the line to this one.
-void LineDecision::Link(std::size_t count, const WordChoice* choices) {
+void LineDecision::Link(const Chain& chain, std::size_t count, const WordChoice* choices) {
     if (count == 0) return;
     hasPrev_ = true;
     prevState_ = choices[count - 1].state;
     prevChanged_ = choices[count - 1].changed;
+    prevLettered_ = chain[count - 1]->letters.lettered;
+    prevTyped_ = chain[count - 1]->letters.typedLanguage;
 }
 
 }  // namespace layout::detail

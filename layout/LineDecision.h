@@ -61,7 +61,10 @@ public:
     void Decide(const std::vector<const WordReadings*>& chain, std::size_t count, WordChoice* choices,
                 bool lineEnds = false);
     // Starts a new line: nothing before the next word.
-    void EndLine() { hasPrev_ = false; }
+    void EndLine() {
+        hasPrev_ = false;
+        lineKept_ = lineChanged_ = false;
+    }
 
 private:
     struct Costs {
@@ -80,6 +83,12 @@ private:
         bool HasPrev(std::size_t i) const { return i > 0 || d.hasPrev_; }
         bool PrevChanged(std::size_t i) const { return i > 0 ? choices[i - 1].changed : d.hasPrev_ && d.prevChanged_; }
         bool HasNext(std::size_t i) const { return i + 1 < chain.size(); }
+        // Whether the word before or after is a word with letters of `lang`
+        // kept as typed.
+        bool PrevKeptIn(std::size_t i, Language lang) const;
+        bool NextKeptIn(std::size_t i, Language lang) const;
+        // Whether the word before stands in a line of `lang`, as typed or converted.
+        bool PrevIn(std::size_t i, Language lang) const;
         bool NextChanged(std::size_t i) const {
             return i + 1 < count ? choices[i + 1].changed
                                  : HasNext(i) && chain[i + 1]->state[static_cast<std::size_t>(d.BestState(i + 1))].changes;
@@ -92,8 +101,12 @@ private:
     void FindPaths(const Chain& chain, std::size_t count);
     void Choose(const Chain& chain, std::size_t count, WordChoice* choices) const;
     void KeepUnknownAlone(const Chain& chain, std::size_t count, WordChoice* choices) const;
+    bool PinNonWords(const Chain& chain, std::size_t count, const WordChoice* choices);
+    void NoteLine(const Chain& chain, std::size_t count, const WordChoice* choices);
+    void KeepShortFormsAlone(const Chain& chain, std::size_t count, WordChoice* choices) const;
+    void KeepSignsOfKeptWords(const Chain& chain, std::size_t count, WordChoice* choices) const;
     void KeepTrails(const Chain& chain, std::size_t count, WordChoice* choices, bool lineEnds);
-    void Link(std::size_t count, const WordChoice* choices);
+    void Link(const Chain& chain, std::size_t count, const WordChoice* choices);
     int BestState(std::size_t i) const;  // on the best path through the last Decide
 
     LineCosts costs_;
@@ -101,6 +114,10 @@ private:
     bool hasPrev_ = false;  // the last decided word of the line, for the next piece
     int prevState_ = 0;
     bool prevChanged_ = false;
+    bool prevLettered_ = false;
+    Language prevTyped_ = Language::English;
+    // Of the line's words decided before, no non-words: one was kept as typed, one changed.
+    bool lineKept_ = false, lineChanged_ = false;
     bool prevAfterKept_ = false;  // it ends a converted stretch that began after a kept word
     Language prevKeptLanguage_ = Language::English;  // the language of the last kept word
     std::vector<Costs> cost_;          // each word's costs in this line, per state

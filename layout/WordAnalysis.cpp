@@ -174,7 +174,16 @@ struct Chars {
     std::array<std::size_t, kAutoMaxWordBytes + 1> at;
     std::size_t n = 0;
     bool latin = false, cyrillic = false;
+    Alphabet foreign = Alphabet::None;  // of a letter outside Russian and English, when Decode stops at one
 };
+
+// The alphabet a letter outside Russian and English extends: accented Latin
+// (ä, ß, ł, ç, ğ), or Cyrillic (і, ї, є, ґ, ў, қ, ј, љ); None for others.
+constexpr Alphabet ForeignAlphabet(char32_t c) {
+    if (c >= 0xC0 && c <= 0x24F) return Alphabet::Latin;
+    if (c >= 0x400 && c <= 0x52F) return Alphabet::Cyrillic;
+    return Alphabet::None;
+}
 
 // Decodes `word`; false when it cannot have another reading (invalid bytes,
 // letters of another script).
@@ -193,7 +202,7 @@ bool Decode(std::string_view word, TextEncoding encoding, Chars& t) {
             switch (ScriptOf(cp)) {
                 case kLatin: t.latin = true; break;
                 case kCyrillic: t.cyrillic = true; break;
-                case kForeign: return false;
+                case kForeign: t.foreign = ForeignAlphabet(cp); return false;
                 case kNoScript: break;
             }
             t.at[t.n] = i;
@@ -638,8 +647,53 @@ void AddKeptLetters(const Chars& t, const Letters& l, const Evidence& e, int typ
     SetState(w, KeptLettersState(l.typed), kept, false, 0, 0);
 }
 
+// Tokens typed on Latin keys that are no word of either language, whatever
+// their letters read as: hashes and keys, numbers with letters in them ("250D", "v1.2",
+// "x86_64"), codes ("C#", "F#", "C++"), options ("-d", "(-r)",
+// "--force"), URLs, addresses, paths and identifiers. Not an amount ("500h"
+// is 500р, "1500р") nor a time whose letters are signs ("7Ж30").
+bool IsNonWord(const Letters& l, const WordCosts& costs) {
+    const char32_t* c = l.c;
+    const std::size_t n = l.n;
+    // Typed in Cyrillic, a code's capitals may be signs typed with Shift
+    // ("уккщкЖ" is "error:"), its digits a number's ("шз2л" is ip2k): only
+    // Latin keys are weighed.
+    if (l.script != kLatin) return false;
+    const std::size_t amount = n > 2 && c[n - 1] == ',' ? n - 1 : n;  // "1490h," is 1490р,
+    if (!HasLetter(l.whole.data(), n) || IsAmount(l.whole.data(), amount) || IsEmoticon(c, n) ||
+        IsEmoticon(l.whole.data(), n))
+        return false;
+    bool shape = LooksLikeCode(c, l.whole.data(), n);
+    // A call: letters, then arguments in brackets ("gsub(r,s,t)"; not a
+    // plural, "file(s)").
+    const char32_t* open = std::find(c, c + n, U'(');
+    shape = shape || (open != c && open + 3 < c + n && ScriptOf(open[-1]) != kNoScript && c[n - 1] == ')');
+    for (std::size_t i = 1; i < n && !shape; ++i)
+        shape = (c[i] == '#' || c[i] == '+') && ScriptOf(c[i - 1]) != kNoScript;
+    std::size_t dash = 0;  // an option, after any brackets or quotes: "-d", "(-r)", "--force"
+    while (dash < n && (c[dash] == '(' || c[dash] == '[' || c[dash] == '"' || c[dash] == '\'')) ++dash;
+    shape = shape || (dash + 1 < n && c[dash] == '-' && (ScriptOf(c[dash + 1]) != kNoScript || c[dash + 1] == '-'));
+    if (!shape) return false;
+    // Unless its converted letters are words, each of two letters or more:
+    // "ht;bv_nhfypfrwbb" is режим_транзакции, "BVZ_<L" ИМЯ_БД.
+    bool words = false;
+    for (std::size_t i = 0; i < n;) {
+        if (ScriptOf(l.whole[i]) == kNoScript || ScriptOf(l.whole[i]) == l.script) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < n && ScriptOf(l.whole[j]) != kNoScript && ScriptOf(l.whole[j]) != l.script) ++j;
+        if (j - i < 2 || !LookUpWord(l.other, l.whole.data() + i, j - i, costs.model).known) return true;
+        words = true;
+        i = j;
+    }
+    return !words;
+}
+
 // What the line asks of a word's letters as typed.
-LetterTraits DescribeLetters(const Chars& t, const Letters& l, std::size_t lettersEnd) {
+LetterTraits DescribeLetters(const Chars& t, const Letters& l, const Evidence& e, std::size_t lettersEnd,
+                             const WordCosts& costs) {
     const char32_t* c = l.c;
     const std::size_t n = l.n;
     LetterTraits a;
@@ -655,6 +709,26 @@ LetterTraits DescribeLetters(const Chars& t, const Letters& l, std::size_t lette
     });
     a.oneRun = l.capitals <= 1 &&
                std::all_of(c + l.first, c + l.last + 1, [&](char32_t ch) { return ScriptOf(ch) == l.script; });
+    a.nonWord = IsNonWord(l, costs);
+    for (std::size_t i = l.last + 1; i < n && !a.signInNumber; ++i)
+        a.signInNumber = !l.same[i] && std::any_of(c + i + 1, c + n, IsDigit);
+    // Not when its letters are signs on the other layout ("Ж)" is ":)"), nor
+    // an acronym whose letters are a word of the other language (ЗДГП is
+    // PLUG).
+    // An acronym unknown as typed whose letters are a known word or acronym
+    // converted is no such form ("TUHY" is ЕГРН, ЗДГП is PLUG).
+    // Nor a form whose signs are letters on the other layout ("JU\"" is ОГЭ);
+    // a comma after it is a comma ("план B, если").
+    const bool sameLetters = l.otherLetters && l.otherFirst == l.first && l.otherLast >= l.last &&
+                             std::all_of(c + l.last + 1, c + l.otherLast + 1, [](char32_t ch) { return ch == ','; });
+    // Latin capitals in Cyrillic text must read as a Russian abbreviation or
+    // a listed or common word (BYY is ИНН, FHS no АРЫ).
+    const bool otherForm = e.otherWord.known && (l.script == kCyrillic || e.otherWord.abbreviation ||
+                                                  e.otherWord.cost <= costs.acronymWord);
+    a.shortForm = sameLetters && (l.first == l.last || (l.acronym && (e.typedWord.known || !otherForm))) &&
+                  std::none_of(c, c + n, IsDigit) && !IsEmoticon(l.whole.data(), n);
+    a.oneLetterWord = sameLetters && l.first == l.last && IsOneLetterWord(l.whole[l.first], l.other);
+    a.capitalsOnly = std::all_of(c, c + n, IsUpper) && n <= 3;
     return a;
 }
 
@@ -673,6 +747,7 @@ WordCosts WordCosts::From(const AutoLayoutSettings& s) {
     c.knownAcronym = Share(c.knownWord, s.knownAcronymShare);
     c.knownReach = CostUnits(s.knownWordReach);
     c.commonWord = CostUnits(s.commonWord);
+    c.acronymWord = CostUnits(s.acronymWord);
     c.shapeEvidence = CostUnits(s.shapeEvidence);
     c.shapeFactor = s.shapeFactor;
     c.shapeCap = CostUnits(s.shapeCap);
@@ -688,8 +763,13 @@ WordCosts WordCosts::From(const AutoLayoutSettings& s) {
 
 WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const WordCosts& costs) {
     Chars t;
-    if (word.size() > kAutoMaxWordBytes || !Decode(word, encoding, t) || t.n == 0 || (t.latin && t.cyrillic))
-        return {};
+    if (word.size() > kAutoMaxWordBytes) return {};
+    if (!Decode(word, encoding, t)) {
+        WordReadings w;
+        w.letters.foreign = t.foreign;
+        return w;
+    }
+    if (t.n == 0 || (t.latin && t.cyrillic)) return {};
     if (!t.latin && !t.cyrillic) return AnalyseSigns(t, word.size(), costs);
     const Letters letters = ReadLetters(t);
     const Readings readings = WeighReadings(t, letters, costs);
@@ -701,7 +781,7 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     SetState(w, StateOf(true, letters.other), final.converted, true, final.convertBegin, final.convertEnd);
     AddKeptLetters(t, letters, evidence, final.typed, costs, w);
     MarkCommas(w, t.c[t.n - 1], t.at[t.n - 1]);
-    w.letters = DescribeLetters(t, letters, readings.lettersEnd);
+    w.letters = DescribeLetters(t, letters, evidence, readings.lettersEnd, costs);
     if (evidence.close && !evidence.typedWord.known && !evidence.otherWord.known)
         w.unknownEvidence = final.typed - final.converted;
     return w;

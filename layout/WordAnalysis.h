@@ -42,7 +42,7 @@ namespace layout::detail {
 struct WordCosts {
     ModelCosts model;
     int convertBias, keepEdges, loneLetter, emoticon;
-    int knownWord, knownOther, knownName, knownAcronym, knownReach, commonWord;
+    int knownWord, knownOther, knownName, knownAcronym, knownReach, commonWord, acronymWord;
     int shapeEvidence, shapeCap;
     float shapeFactor;
     int codeShape, amountEvidence, signEvidence;
@@ -79,6 +79,9 @@ struct StateReading {
     std::uint16_t begin = 0, end = 0;
 };
 
+// An alphabet a word's letters outside Russian and English extend.
+enum class Alphabet : unsigned char { None, Latin, Cyrillic };
+
 // What the line asks of a word's letters as typed.
 struct LetterTraits {
     bool lettered = false;  // it has letters, of typedLanguage's alphabet
@@ -97,6 +100,20 @@ struct LetterTraits {
     // of the other language keeps what follows ("скачай еудупкфь, там" is
     // "скачай telegram, там"), since the line's punctuation was typed for it.
     std::uint16_t lettersEnd = 0;
+    // No word of either language: a code, a hash, an option, a number with
+    // letters in it. It converts only in a line typed wholly on the wrong
+    // layout, and only when its own reading is likelier so.
+    bool nonWord = false;
+    // A lone letter or an acronym ("C", "b", "CV"): inside text of the other
+    // alphabet it is what was meant, never a look-alike of that alphabet.
+    bool shortForm = false;
+    bool signInNumber = false;  // a sign the layouts change after its letters, before a digit ("/a/b/77")
+    bool oneLetterWord = false;  // a lone letter that is a word converted ("F" is А, "b" is и)
+    bool capitalsOnly = false;  // one to three capitals and nothing else: a plate's letters
+    // The word has a letter outside Russian and English ("ї", "ö"): it and
+    // the words of its alphabet around it are another language (no other
+    // reading for itself).
+    Alphabet foreign = Alphabet::None;
 };
 
 struct WordReadings {

@@ -80,6 +80,7 @@ struct AutoLayoutSettings {
     float knownAcronymShare = 0.5f;
     float knownWordReach = 30.0f;
     float commonWord = 9.5f;
+    float acronymWord = 12.0f;
     float shapeEvidence = 8.0f;
     float shapeFactor = 2.0f;
     float shapeCap = 14.0f;
@@ -132,6 +133,8 @@ inline constexpr AutoSetting kAutoSettings[] = {
      "readings further apart than this are not looked up: no line would change them"},
     {"common-word", &AutoLayoutSettings::commonWord,
      "the cost under which a short word is common enough to be evidence (ики is brb)"},
+    {"acronym-word", &AutoLayoutSettings::acronymWord,
+     "the cost under which Latin capitals in Cyrillic text may read as a Russian word (BYY is ИНН, FHS no АРЫ)"},
     {"shape", &AutoLayoutSettings::shapeEvidence,
      "how much better a word no dictionary knows must read converted before its letters count"},
     {"shape-factor", &AutoLayoutSettings::shapeFactor, "factor on what such letters gain beyond shape"},
