@@ -242,7 +242,7 @@ void LineDecision::KeepTrails(const Chain& chain, std::size_t count, WordChoice*
         const WordReadings& w = *chain[i];
         if (!c.changed) {
             afterKept = false;
-            if (w.letters.lettered) keptLanguage = w.letters.typedLanguage;
+            if (w.letters.lettered) keptLanguage = LanguageOf(c.state);  // the line it stands in
             continue;
         }
         afterKept = afterKept || (near.HasPrev(i) && !near.PrevChanged(i));
@@ -265,7 +265,11 @@ void LineDecision::KeepTrails(const Chain& chain, std::size_t count, WordChoice*
         const bool typedComma =
             w.letters.lettered && w.state[static_cast<std::size_t>(StateOf(false, w.letters.typedLanguage))].endsInComma;
         const bool sameLanguage = LanguageOf(c.state) == keptLanguage;
-        c.keepTrail = (afterKept && (!sameLanguage || typedComma || w.letters.sentenceEnd) && (nextKept || endsLine)) ||
+        // A sentence goes on after a sign before a small letter: there the
+        // sign was typed before the switch back, with the stretch ("залил
+        // на GitHub yjdsq rjl? проверь" is "новый код, проверь").
+        const bool sentenceEnds = w.letters.sentenceEnd && (endsLine || !nextKept || !chain[i + 1]->letters.startsLower);
+        c.keepTrail = (afterKept && (!sameLanguage || typedComma || sentenceEnds) && (nextKept || endsLine)) ||
                       switchedBack;
     }
     prevAfterKept_ = afterKept;
