@@ -106,6 +106,7 @@ struct AutoLayoutConverter::State {
 // the cheapest paths through all undecided words read so far.
 void AutoLayoutConverter::State::Decide(std::size_t count, bool lineEnds) {
     PinOtherLanguages();
+    if (lineEnds) foreignRun = detail::Alphabet::None;  // the next line starts afresh
     chain.clear();
     for (std::size_t i = decided; i < words.size(); ++i)
         if (words[i].reading.hasOther) chain.push_back(&words[i].reading);
@@ -117,7 +118,6 @@ void AutoLayoutConverter::State::Decide(std::size_t count, bool lineEnds) {
     lineEnds = lineEnds && !words.empty() && words.back().reading.hasOther;
     decision.Decide(chain, count, choices.data(), lineEnds);
     undecidedChain -= count;
-    if (lineEnds) foreignRun = detail::Alphabet::None;
     std::size_t next = 0;  // of chain
     for (; decided < words.size(); ++decided) {
         Word& w = words[decided];

@@ -67,6 +67,7 @@ const Case kCases[] = {
     {"version numbers stay", "version 1.2.3, build 2015", "version 1.2.3, build 2015"},
     // URLs, e-mail addresses, paths and identifiers stay unless plainly garbled.
     {"url in a garbled line", "jnrhjq https://example.com/path", "открой https://example.com/path"},
+    {"a url's path stays before a garbled word", "https://host.example/a/b/77 ntrcn", "https://host.example/a/b/77 текст"},
     {"e-mail in a garbled line", "gbib yf ivan@mail.ru", "пиши на ivan@mail.ru"},
     {"path in a garbled line", "pfgecnb /usr/bin/env", "запусти /usr/bin/env"},
     {"identifiers", "the snake_case and getValue names", "the snake_case and getValue names"},
@@ -138,6 +139,8 @@ const Case kCases[] = {
     // line typed right; the line's punctuation around them stays.
     {"service from the list of names", "залей на пшедфи", "залей на gitlab"},
     {"garbled acronym", "нужен МЗТ для работы", "нужен VPN для работы"},
+    {"latin capitals that read as a russian acronym", "нужен BYY для договора", "нужен ИНН для договора"},
+    {"a one-letter word on us keys starts a line", "F потом - удобные!", "А потом - удобные!"},
     {"garbled acronym in small letters", "скинь договор в зва, пожалуйста", "скинь договор в pdf, пожалуйста"},
     {"a common three-letter word", "ики, дверь", "brb, дверь"},
     {"known acronym alone stays", "ИП", "ИП"},
@@ -149,6 +152,9 @@ const Case kCases[] = {
     {"... before a word kept with little evidence", "вылезло окно гзвфеу куйгшкув, ставить?",
      "вылезло окно update required, ставить?"},
     {"comma typed right after a word on us keys", "ckeifq, i will call you later", "слушай, i will call you later"},
+    {"a comma typed right before a garbled stretch", "привет, ыщщт", "привет, soon"},
+    {"the sign after a garbled stretch before a small letter", "залил на GitHub yjdsq rjl? проверь",
+     "залил на GitHub новый код, проверь"},
     {"comma typed after switching back", "ерфтлы ащк ерфе, see you tomorrow", "thanks for that, see you tomorrow"},
     {"comma before the sentence going on", "иец, я уже дома", "btw, я уже дома"},
     {"time before a comma typed right", "dcnhtxf lj 18^00, ecgttv", "встреча до 18:00, успеем"},
@@ -175,6 +181,53 @@ const Case kCases[] = {
     {"other letters", "café Straße її", "café Straße її"},
 };
 
+// Correct text that holds no word of either language, letters of the other
+// alphabet, or words of other languages: none of it may change.
+const char* const kCorrectText[] = {
+    // Hashes, keys and numbers with letters, alone or in Russian text.
+    "d41d8cd98f00b204",
+    "ключ: fe3b2ac90d1e",
+    "md5 не сходится: 7ad14f0e29c3b86d5e1f70a4c2b9d386",
+    "ошибка 0x80070005",
+    "ключ sk_live_51HqLyj",
+    "токен eyJhbGciOiJIUzI1NiJ9 истек",
+    "модель SM-G991B в наличии",
+    "купил Galaxy S23 вчера",
+    "версия v2.4.1 вышла",
+    // Code, options, calls, commands and paths.
+    "пример на F# и C#",
+    "сборка под x86_64 готова",
+    "флаг (-d) значит демон",
+    "запусти с -r и --force",
+    "use gsub(r,s,t) here",
+    "смотри https://host.example/a/b/77",
+    "пиши на ivan.petrov@mail.ru",
+    "лежит в /usr/local/bin",
+    // Latin letters and acronyms in Russian text, and the reverse.
+    "пишу на C, не на C++",
+    "точки A и B",
+    "пункт c) договора",
+    "обнови CV",
+    "по стандарту FHS",
+    "план B, если дождь",
+    "вариант b правильный, а не d",
+    "press the р key",
+    // Licence plates.
+    "АВ 4521 ЕК",
+    "номер А123ВС 77",
+    // Other languages, with and without their own letters in each word.
+    "Вітамін C",
+    "Дякую, до зустрічі",
+    "ціна 450 грн, торг доречний",
+    "Хвала, видимо се сутра, љубим",
+    "Рахмет, көріскенше",
+    "Благодаря, до утре",
+    "Schön, dass du da bist",
+    "Dziękuję bardzo, do zobaczenia jutro",
+    "Merci beaucoup, à demain",
+    "Teşekkür ederim, görüşürüz",
+};
+
 using test_encodings::To1251;
 
 std::string InPieces(const std::string& text, TextEncoding enc, const std::vector<std::size_t>& cuts) {
@@ -193,6 +246,10 @@ std::string Repeat(const std::string& unit, std::size_t times) {
 TEST(AutoLayout, HardCasesUtf8) {
     for (const Case& c : kCases)
         EXPECT_EQ(AutoConvertLayout(c.typed, TextEncoding::Utf8), c.meant) << c.name << ": " << c.typed;
+}
+
+TEST(AutoLayout, CorrectTextOfNoWordsAndOtherLanguagesStays) {
+    for (const char* line : kCorrectText) EXPECT_EQ(AutoConvertLayout(line, TextEncoding::Utf8), line);
 }
 
 TEST(AutoLayout, HardCasesWindows1251) {
