@@ -483,6 +483,28 @@ Readings WeighReadings(const Chars& t, const Letters& l, const WordCosts& costs)
     return r;
 }
 
+// The short commands and acronyms of everyday work that chat in Russian
+// names in Latin letters, written for this program from the commands of
+// coreutils, procps, openssh and the package managers and from the roles
+// and terms of software teams: two or three letters each, in small
+// letters. The dictionary knows most of them, but too rarely or too
+// shortly for their letters alone to carry a conversion.
+bool IsShortTechWord(const char32_t* w, std::size_t n) {
+    static constexpr std::u32string_view kWords[] = {
+        // commands
+        U"ls", U"cd", U"id", U"rm", U"du", U"df", U"ps", U"cp", U"mv", U"ln", U"vi", U"wc", U"dd", U"su",
+        U"ssh", U"scp", U"npm", U"pip", U"apt", U"git", U"vim", U"sed", U"awk", U"cat", U"top", U"tar", U"dnf",
+        U"yum", U"gcc", U"pwd", U"env", U"kill",
+        // roles and terms of teams
+        U"pr", U"mr", U"qa", U"pm", U"po", U"cv", U"ui", U"ux", U"hr", U"ci", U"cd", U"os", U"vm", U"db",
+        U"api", U"sdk", U"ide", U"cli", U"vpn", U"dns", U"ssl", U"url", U"sql", U"css", U"cto", U"ceo",
+    };
+    if (n < 2 || n > 4) return false;
+    std::u32string lower(w, w + n);
+    for (char32_t& c : lower) c |= 0x20;
+    return std::find(std::begin(kWords), std::end(kWords), lower) != std::end(kWords);
+}
+
 // What the dictionary knows of the letters either way, and what that takes
 // off each reading. A word of the dictionary, a name or a chat word on one
 // side and none on the other is the plainest evidence there is: it carries
@@ -522,6 +544,12 @@ Evidence WeighEvidence(const Letters& l, const Readings& r, const WordCosts& cos
     // Only words of three letters or more are evidence.
     const bool typedEvidence = e.close && l.last - l.first >= 2;
     const bool otherEvidence = e.close && l.otherLetters && e.otherLast - e.otherFirst >= 2;
+    // A short command or acronym of everyday work typed on the Russian
+    // layout, unknown as typed ("ЗК" is PR, "ды" ls, "ыыр" ssh), is as
+    // plain as a known word.
+    const bool tech = e.close && l.script == kCyrillic && !e.typedWord.known && l.otherLetters &&
+                      e.otherFirst == l.first && e.otherLast == l.last &&
+                      IsShortTechWord(l.whole.data() + l.first, l.last + 1 - l.first);
     e.typedBonus = typedEvidence && e.typedWord.known && !e.otherWord.known ? costs.knownWord : 0;
     // An acronym typed in capitals that its language knows as one ("ИП",
     // "PDF") is kept unless its line says otherwise, even when its letters
@@ -547,8 +575,8 @@ Evidence WeighEvidence(const Letters& l, const Readings& r, const WordCosts& cos
     // "нужен МЗТ" is VPN. Not so for Latin capitals: those no dictionary
     // holds are as often an English acronym of their own as a Russian one
     // typed on US keys ("the XDR format" is no ЧВК); the line decides.
-    e.otherBonus = 0;
-    if (otherEvidence && e.otherWord.known && !typedKnown && !(l.script == kLatin && l.acronym)) {
+    e.otherBonus = tech ? costs.knownOther : 0;
+    if (!tech && otherEvidence && e.otherWord.known && !typedKnown && !(l.script == kLatin && l.acronym)) {
         e.otherBonus = costs.knownWord;
         if (l.capitals <= 1 && (e.otherLast - e.otherFirst >= 3 || IsUpper(l.whole[e.otherFirst]) ||
                                 e.otherWord.abbreviation || e.otherWord.cost <= costs.commonWord))

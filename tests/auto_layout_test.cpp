@@ -141,6 +141,10 @@ const Case kCases[] = {
     {"garbled acronym", "нужен МЗТ для работы", "нужен VPN для работы"},
     {"latin capitals that read as a russian acronym", "нужен BYY для договора", "нужен ИНН для договора"},
     {"a one-letter word on us keys starts a line", "F потом - удобные!", "А потом - удобные!"},
+    // Short commands and acronyms of everyday work typed on the Russian layout.
+    {"a two-letter acronym", "проверь ЗК перед релизом", "проверь PR перед релизом"},
+    {"a two-letter command", "запусти ды в папке", "запусти ls в папке"},
+    {"a three-letter command", "зайди по ыыр на сервер", "зайди по ssh на сервер"},
     {"garbled acronym in small letters", "скинь договор в зва, пожалуйста", "скинь договор в pdf, пожалуйста"},
     {"a common three-letter word", "ики, дверь", "brb, дверь"},
     {"known acronym alone stays", "ИП", "ИП"},
