@@ -692,6 +692,10 @@ bool IsNonWord(const Letters& l, const WordCosts& costs) {
         IsEmoticon(l.whole.data(), n))
         return false;
     bool shape = LooksLikeCode(c, l.whole.data(), n);
+    // A key chord: "C-x", "M-x", "(C-v)".
+    const char32_t* key = std::find_if(c, c + n, [](char32_t ch) { return ScriptOf(ch) != kNoScript; });
+    shape = shape || (key + 2 < c + n && IsUpper(key[0]) && key[1] == '-' && ScriptOf(key[2]) != kNoScript &&
+                      (key == c || ScriptOf(key[-1]) == kNoScript));
     // A call: letters, then arguments in brackets ("gsub(r,s,t)"; not a
     // plural, "file(s)").
     const char32_t* open = std::find(c, c + n, U'(');

@@ -204,6 +204,7 @@ const char* const kCorrectText[] = {
     "флаг (-d) значит демон",
     "запусти с -r и --force",
     "use gsub(r,s,t) here",
+    "нажми C-x и выйди",
     "смотри https://host.example/a/b/77",
     "пиши на ivan.petrov@mail.ru",
     "лежит в /usr/local/bin",
