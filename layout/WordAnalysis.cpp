@@ -368,6 +368,7 @@ struct Letters {
     std::size_t otherFirst, otherLast;
     std::ptrdiff_t capitals;  // between first and last
     bool acronym;             // two to five capitals and no small letter
+    bool code;                // typed on Latin keys, it looks like a URL, path or identifier (LooksLikeCode)
     std::array<char32_t, kAutoMaxWordBytes> whole;  // the other reading
     std::array<bool, kAutoMaxWordBytes> same;       // the character the same in both
 };
@@ -404,6 +405,7 @@ Letters ReadLetters(const Chars& t) {
     l.otherLetters = l.otherLast != n;
     l.capitals = std::count_if(c + l.first, c + l.last + 1, IsUpper);
     l.acronym = l.capitals >= 2 && l.capitals <= 5 && std::none_of(c + l.first, c + l.last + 1, IsLower);
+    l.code = t.latin && LooksLikeCode(c, l.whole.data(), n);
     return l;
 }
 
@@ -500,9 +502,9 @@ bool IsShortTechWord(const char32_t* w, std::size_t n) {
         U"api", U"sdk", U"ide", U"cli", U"vpn", U"dns", U"ssl", U"url", U"sql", U"css", U"cto", U"ceo",
     };
     if (n < 2 || n > 4) return false;
-    std::u32string lower(w, w + n);
-    for (char32_t& c : lower) c |= 0x20;
-    return std::find(std::begin(kWords), std::end(kWords), lower) != std::end(kWords);
+    char32_t lower[4];
+    for (std::size_t i = 0; i < n; ++i) lower[i] = w[i] | 0x20;
+    return std::find(std::begin(kWords), std::end(kWords), std::u32string_view(lower, n)) != std::end(kWords);
 }
 
 // What the dictionary knows of the letters either way, and what that takes
@@ -619,7 +621,7 @@ Costs AdjustForShape(const Chars& t, const Letters& l, const Readings& r, const 
     // Not so when it was a sign: "7Ж30" is "7:30".
     if (l.first == l.last && HasLetter(l.whole.data(), n) && !IsOneLetterWord(l.whole[l.first], l.other))
         k.converted += costs.loneLetter;
-    if (t.latin && LooksLikeCode(c, l.whole.data(), n)) {
+    if (l.code) {
         // Single letters between digits are no words in either reading
         // ("B2B", "A4", "4K" are not "И2И", "Ф4", "4Л"), though a Russian
         // one-letter word would weigh as one.
@@ -687,11 +689,7 @@ bool IsNonWord(const Letters& l, const WordCosts& costs) {
     // ("уккщкЖ" is "error:"), its digits a number's ("шз2л" is ip2k): only
     // Latin keys are weighed.
     if (l.script != kLatin) return false;
-    const std::size_t amount = n > 2 && c[n - 1] == ',' ? n - 1 : n;  // "1490h," is 1490р,
-    if (!HasLetter(l.whole.data(), n) || IsAmount(l.whole.data(), amount) || IsEmoticon(c, n) ||
-        IsEmoticon(l.whole.data(), n))
-        return false;
-    bool shape = LooksLikeCode(c, l.whole.data(), n);
+    bool shape = l.code;
     // A key chord: "C-x", "M-x", "(C-v)".
     const char32_t* key = std::find_if(c, c + n, [](char32_t ch) { return ScriptOf(ch) != kNoScript; });
     shape = shape || (key + 2 < c + n && IsUpper(key[0]) && key[1] == '-' && ScriptOf(key[2]) != kNoScript &&
@@ -705,7 +703,10 @@ bool IsNonWord(const Letters& l, const WordCosts& costs) {
     std::size_t dash = 0;  // an option, after any brackets or quotes: "-d", "(-r)", "--force"
     while (dash < n && (c[dash] == '(' || c[dash] == '[' || c[dash] == '"' || c[dash] == '\'')) ++dash;
     shape = shape || (dash + 1 < n && c[dash] == '-' && (ScriptOf(c[dash + 1]) != kNoScript || c[dash + 1] == '-'));
-    if (!shape) return false;
+    const std::size_t amount = n > 2 && c[n - 1] == ',' ? n - 1 : n;  // "1490h," is 1490р,
+    if (!shape || !HasLetter(l.whole.data(), n) || IsAmount(l.whole.data(), amount) || IsEmoticon(c, n) ||
+        IsEmoticon(l.whole.data(), n))
+        return false;
     // Unless its converted letters are words, each of two letters or more:
     // "ht;bv_nhfypfrwbb" is режим_транзакции, "BVZ_<L" ИМЯ_БД.
     bool words = false;
