@@ -82,6 +82,9 @@ struct AutoLayoutConverter::State {
     // The alphabet of the run of words the last decided word ends, when a
     // word of it has a letter outside Russian and English; None else.
     detail::Alphabet foreignRun = detail::Alphabet::None;
+    // One past the last word with a letter outside Russian and English or
+    // of capitals alone (which PinOtherLanguages looks at); 0 for none.
+    std::size_t marked = 0;
     std::vector<const WordReadings*> chain;  // scratch of Decide
     std::vector<WordChoice> choices;
 
@@ -165,6 +168,8 @@ bool AutoLayoutConverter::State::IsPlateNumber(std::size_t i) const {
 // end a run), and the letters of a licence plate beside its number ("АВ
 // 4521 ЕК"). The words decided before stay as they were.
 void AutoLayoutConverter::State::PinOtherLanguages() {
+    // Most text has no such word: then there is nothing to pin.
+    if (marked <= decided && foreignRun == detail::Alphabet::None) return;
     std::size_t runStart = decided;
     detail::Alphabet run = foreignRun, foreign = foreignRun;
     const auto pinRun = [&](std::size_t end) {
@@ -260,6 +265,7 @@ void AutoLayoutConverter::State::Emit(std::size_t end, std::string& out) {
 void AutoLayoutConverter::State::Compact() {
     words.erase(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(firstWord));
     decided -= firstWord;
+    marked = marked > firstWord ? marked - firstWord : 0;
     firstWord = 0;
     for (Word& w : words) w.begin -= head;
     pending.erase(0, head);
@@ -284,6 +290,7 @@ void AutoLayoutConverter::State::EndWord(std::size_t end, std::string& out) {
     wordStart = std::string::npos;
     w.reading = AnalyseWord(std::string_view(pending).substr(w.begin, w.size), encoding, wordCosts);
     words.push_back(w);
+    if (w.reading.letters.foreign != detail::Alphabet::None || w.reading.letters.capitalsOnly) marked = words.size();
     if (w.reading.hasOther && ++undecidedChain >= kAutoWindowWords) {
         Decide(kAutoWindowWords - kAutoLookaheadWords);
         Emit(decided < words.size() ? words[decided].begin : end, out);

@@ -136,6 +136,7 @@ void LineDecision::KeepUnknownAlone(const Chain& chain, std::size_t count, WordC
 // states that change it are taken away (true when any was), so that the
 // words around it are decided again without it.
 bool LineDecision::PinNonWords(const Chain& chain, std::size_t count, const WordChoice* choices) {
+    if (std::none_of(chain.begin(), chain.end(), [](const WordReadings* w) { return w->letters.nonWord; })) return false;
     const std::size_t n = chain.size();
     const auto changed = [&](std::size_t i) {
         return i < count ? choices[i].changed : chain[i]->state[static_cast<std::size_t>(BestState(i))].changes;

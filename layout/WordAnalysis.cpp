@@ -109,9 +109,7 @@ bool IsLatinMultiplier(const char32_t* c, std::size_t n) {
 // `c` is the word as typed, `o` its other reading.
 bool LooksLikeCode(const char32_t* c, const char32_t* o, std::size_t n) {
     if (IsAmount(o, n)) return false;
-    std::size_t lastDot = 0;  // after the last '.', 0 for none
-    for (std::size_t i = 0; i < n; ++i)
-        if (c[i] == '.') lastDot = i + 1;
+    std::size_t lastDot = n + 1;  // after the last '.', 0 for none; found at the first '@'
     for (std::size_t i = 0; i < n; ++i) {
         // A digit beside a letter that was punctuation ("v1.2", "2015,")
         if (ScriptOf(c[i]) == kNoScript && ScriptOf(o[i]) != kNoScript &&
@@ -120,7 +118,14 @@ bool LooksLikeCode(const char32_t* c, const char32_t* o, std::size_t n) {
         const bool inner = i > 0 && i + 1 < n;
         if (c[i] == '\\' || c[i] == '=') return true;
         if (inner && c[i] == '_' && c[i - 1] != '_' && c[i + 1] != '_') return true;
-        if (inner && c[i] == '@' && lastDot > i) return true;
+        if (inner && c[i] == '@') {
+            if (lastDot > n) {
+                lastDot = 0;
+                for (std::size_t j = i; j < n; ++j)
+                    if (c[j] == '.') lastDot = j + 1;
+            }
+            if (lastDot > i) return true;
+        }
         if (i + 2 < n && c[i] == ':' && c[i + 1] == '/' && c[i + 2] == '/') return true;
         if (i > 0 && IsLower(c[i - 1]) && IsUpper(c[i])) return true;
         // A digit or a degree sign before a letter, a letter before a digit:
@@ -369,6 +374,7 @@ struct Letters {
     std::ptrdiff_t capitals;  // between first and last
     bool acronym;             // two to five capitals and no small letter
     bool code;                // typed on Latin keys, it looks like a URL, path or identifier (LooksLikeCode)
+    bool codeSigns;           // it holds a sign of options, calls and code names: - ( # +
     std::array<char32_t, kAutoMaxWordBytes> whole;  // the other reading
     std::array<bool, kAutoMaxWordBytes> same;       // the character the same in both
 };
@@ -387,9 +393,11 @@ Letters ReadLetters(const Chars& t) {
     l.last = n - 1;
     while (ScriptOf(c[l.first]) != l.script) ++l.first;
     while (ScriptOf(c[l.last]) != l.script) --l.last;
+    l.codeSigns = false;
     for (std::size_t i = 0; i < n; ++i) {
         l.whole[i] = OtherReading(c[i], l.toOther);
         l.same[i] = c[i] == l.whole[i];
+        l.codeSigns = l.codeSigns || c[i] == '-' || c[i] == '(' || c[i] == '#' || c[i] == '+';
     }
     l.possessive = t.latin && n >= 4 && (c[n - 2] == '\'' || c[n - 2] == U'\u2019') &&
                    (c[n - 1] == 's' || c[n - 1] == 'S') && ScriptOf(c[n - 3]) == kLatin;
@@ -690,6 +698,7 @@ bool IsNonWord(const Letters& l, const WordCosts& costs) {
     // Latin keys are weighed.
     if (l.script != kLatin) return false;
     bool shape = l.code;
+    if (!shape && !l.codeSigns) return false;
     // A key chord: "C-x", "M-x", "(C-v)".
     const char32_t* key = std::find_if(c, c + n, [](char32_t ch) { return ScriptOf(ch) != kNoScript; });
     shape = shape || (key + 2 < c + n && IsUpper(key[0]) && key[1] == '-' && ScriptOf(key[2]) != kNoScript &&
@@ -743,8 +752,11 @@ LetterTraits DescribeLetters(const Chars& t, const Letters& l, const Evidence& e
     a.oneRun = l.capitals <= 1 &&
                std::all_of(c + l.first, c + l.last + 1, [&](char32_t ch) { return ScriptOf(ch) == l.script; });
     a.nonWord = IsNonWord(l, costs);
-    for (std::size_t i = l.last + 1; i < n && !a.signInNumber; ++i)
-        a.signInNumber = !l.same[i] && std::any_of(c + i + 1, c + n, IsDigit);
+    bool digitAfter = false;
+    for (std::size_t i = n; a.nonWord && i-- > l.last + 1;) {
+        a.signInNumber = a.signInNumber || (!l.same[i] && digitAfter);
+        digitAfter = digitAfter || IsDigit(c[i]);
+    }
     // Not when its letters are signs on the other layout ("Ж)" is ":)"), nor
     // an acronym whose letters are a word of the other language (ЗДГП is
     // PLUG).
@@ -761,7 +773,7 @@ LetterTraits DescribeLetters(const Chars& t, const Letters& l, const Evidence& e
     a.shortForm = sameLetters && (l.first == l.last || (l.acronym && (e.typedWord.known || !otherForm))) &&
                   std::none_of(c, c + n, IsDigit) && !IsEmoticon(l.whole.data(), n);
     a.oneLetterWord = sameLetters && l.first == l.last && IsOneLetterWord(l.whole[l.first], l.other);
-    a.capitalsOnly = std::all_of(c, c + n, IsUpper) && n <= 3;
+    a.capitalsOnly = n <= 3 && std::all_of(c, c + n, IsUpper);
     return a;
 }
 
