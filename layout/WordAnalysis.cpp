@@ -751,29 +751,28 @@ LetterTraits DescribeLetters(const Chars& t, const Letters& l, const Evidence& e
     });
     a.oneRun = l.capitals <= 1 &&
                std::all_of(c + l.first, c + l.last + 1, [&](char32_t ch) { return ScriptOf(ch) == l.script; });
-    a.nonWord = IsNonWord(l, costs);
+    a.nonWord = (l.code || l.codeSigns) && IsNonWord(l, costs);
     bool digitAfter = false;
     for (std::size_t i = n; a.nonWord && i-- > l.last + 1;) {
         a.signInNumber = a.signInNumber || (!l.same[i] && digitAfter);
         digitAfter = digitAfter || IsDigit(c[i]);
     }
-    // Not when its letters are signs on the other layout ("Ж)" is ":)"), nor
-    // an acronym whose letters are a word of the other language (ЗДГП is
-    // PLUG).
-    // An acronym unknown as typed whose letters are a known word or acronym
-    // converted is no such form ("TUHY" is ЕГРН, ЗДГП is PLUG).
-    // Nor a form whose signs are letters on the other layout ("JU\"" is ОГЭ);
-    // a comma after it is a comma ("план B, если").
+    a.capitalsOnly = n <= 3 && std::all_of(c, c + n, IsUpper);
+    if (l.first != l.last && !l.acronym) return a;
+    // A lone letter or an acronym, whose other reading has the same letters
+    // (not "JU\"", which is ОГЭ; a comma after it is a comma: "план B,"),
+    // no digit, and is no emoticon ("Ж)" is ":)").
     const bool sameLetters = l.otherLetters && l.otherFirst == l.first && l.otherLast >= l.last &&
                              std::all_of(c + l.last + 1, c + l.otherLast + 1, [](char32_t ch) { return ch == ','; });
-    // Latin capitals in Cyrillic text must read as a Russian abbreviation or
-    // a listed or common word (BYY is ИНН, FHS no АРЫ).
+    if (!sameLetters || std::any_of(c, c + n, IsDigit) || IsEmoticon(l.whole.data(), n)) return a;
+    // An acronym unknown as typed whose letters read as a word or acronym of
+    // the other language is none (ЗДГП is PLUG); Latin capitals in Cyrillic
+    // text must read as a Russian abbreviation or a listed or common word
+    // (TUHY is ЕГРН, BYY ИНН; FHS is no АРЫ).
     const bool otherForm = e.otherWord.known && (l.script == kCyrillic || e.otherWord.abbreviation ||
                                                   e.otherWord.cost <= costs.acronymWord);
-    a.shortForm = sameLetters && (l.first == l.last || (l.acronym && (e.typedWord.known || !otherForm))) &&
-                  std::none_of(c, c + n, IsDigit) && !IsEmoticon(l.whole.data(), n);
-    a.oneLetterWord = sameLetters && l.first == l.last && IsOneLetterWord(l.whole[l.first], l.other);
-    a.capitalsOnly = n <= 3 && std::all_of(c, c + n, IsUpper);
+    a.shortForm = l.first == l.last || e.typedWord.known || !otherForm;
+    a.oneLetterWord = l.first == l.last && IsOneLetterWord(l.whole[l.first], l.other);
     return a;
 }
 
