@@ -66,15 +66,15 @@ TARGETS = {
     "mixed": ("words right", "min", 99.7),
     "ru-chat": ("lines right", "min", 97.0),
     "en-chat": ("lines right", "min", 97.0),
-    "partial": ("lines right", "min", 90.0),
+    "partial": ("lines right", "min", 93.0),
     "short": ("words right", "min", 97.0),
-    "clean": ("words changed", "max", 0.3),
+    "clean": ("words changed", "max", 0.1),
 }
 # Where a target is not reached yet, the figure the test suite holds the
 # held-out part to meanwhile, so that a regression still fails: what the
-# committed model and decision reach, rounded down. Every target is reached
-# now.
-FLOORS = {}
+# committed model and decision reach, rounded up or down to the next
+# hundredth against the target.
+FLOORS = {"clean": 0.22}
 # The development set in its historical order; other sets sorted by name.
 ORDER = ["ru-garbled", "en-garbled", "ru-clean", "en-clean", "mixed"]
 
@@ -151,7 +151,7 @@ def score_category(tool, folder, name, extra, letters_only, max_errors):
     return total, by_tag, errors, wrong_words
 
 
-def check_ratchet(path, record, update):
+def check_ratchet(path, record, update, force=False):
     """Compares {"set/category": {"lines": n, "wrong": {line: words}}} with
     the file; returns the failures, and rewrites the file when asked. A set
     may grow at its end (a new round of lines): its old lines are held to
@@ -176,6 +176,10 @@ def check_ratchet(path, record, update):
         elif now["lines"] > before["lines"] and not update:
             failures.append("%s: %d lines not in the record (--update records them)"
                             % (key, now["lines"] - before["lines"]))
+    if update and force:
+        for f in failures:
+            print("recorded all the same: " + f, file=sys.stderr)
+        failures = []
     if update and not failures:
         held.update(record)
         with open(path, "w", encoding="utf-8") as f:
@@ -222,6 +226,8 @@ def main(argv=None):
     ap.add_argument("--quiet", action="store_true", help="print nothing; for tune.py")
     ap.add_argument("--ratchet", help="hold every line to the record in this file (eval/ratchet.json)")
     ap.add_argument("--update", action="store_true", help="with --ratchet: write the record when nothing is worse")
+    ap.add_argument("--force", action="store_true",
+                    help="with --update: record lines worse too (a change whose gains outweigh them; say so)")
     args = ap.parse_args(argv)
     sets = args.set or [os.path.join(HERE, "devset")]
     out = (lambda *a: None) if args.quiet else print
@@ -273,7 +279,7 @@ def main(argv=None):
                 out(fmt % (label, name, tag, t.lines, t.measure("lines right"), t.measure("words right"),
                            t.measure("words changed")))
     if args.ratchet:
-        failed += ["below the ratchet: " + f for f in check_ratchet(args.ratchet, record, args.update)]
+        failed += ["below the ratchet: " + f for f in check_ratchet(args.ratchet, record, args.update, args.force)]
     if args.check or args.ratchet:
         for f in failed:
             print(f, file=sys.stderr)
