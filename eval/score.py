@@ -6,7 +6,8 @@
     python3 eval/score.py [--tool build/release/eval/tavrimo-eval]
                           [--set eval/devset] [--set eval/everyday/tune ...]
                           [--errors N] [--kinds] [--markdown] [--check]
-                          [--letters-only] [-- tool options...]
+                          [--letters-only] [--ratchet FILE [--update]]
+                          [-- tool options...]
 
 A set is a folder of categories, each a pair NAME.in (what was typed) and
 NAME.ref (what was meant), line by line, with an optional NAME.tags (the
@@ -27,10 +28,19 @@ the first figures of the development set did. Per category:
 --check compares each category with its target (TARGETS) and exits 1 when
 it falls below it, or, for a target not reached yet, below the figure it
 is held to meanwhile (FLOORS); the test suite runs it on the held-out sets.
+
+--ratchet holds every line to what the committed code makes of it: FILE
+(eval/ratchet.json) records, per category, how many words of each wrong
+line come out other than meant, and the check fails when any line has more
+(a line right before and wrong now, or wrong in more words), or when a set
+changed under it. Lines that got better pass, and --update writes the
+better record. The test suite runs it in its fast label, so that a change
+that makes even one line worse fails.
 """
 import argparse
 import collections
 import glob
+import json
 import os
 import re
 import subprocess
@@ -56,15 +66,15 @@ TARGETS = {
     "mixed": ("words right", "min", 99.7),
     "ru-chat": ("lines right", "min", 97.0),
     "en-chat": ("lines right", "min", 97.0),
-    "partial": ("lines right", "min", 90.0),
+    "partial": ("lines right", "min", 93.0),
     "short": ("words right", "min", 97.0),
-    "clean": ("words changed", "max", 0.3),
+    "clean": ("words changed", "max", 0.1),
 }
 # Where a target is not reached yet, the figure the test suite holds the
 # held-out part to meanwhile, so that a regression still fails: what the
-# committed model and decision reach, rounded down. Every target is reached
-# now.
-FLOORS = {}
+# committed model and decision reach, rounded up or down to the next
+# hundredth against the target.
+FLOORS = {"clean": 0.22}
 # The development set in its historical order; other sets sorted by name.
 ORDER = ["ru-garbled", "en-garbled", "ru-clean", "en-clean", "mixed"]
 
@@ -106,7 +116,8 @@ def read_lines(path):
 
 
 def score_category(tool, folder, name, extra, letters_only, max_errors):
-    """Returns (Tally of the category, {tag: Tally}, [error lines])."""
+    """Returns (Tally of the category, {tag: Tally}, [error lines], {line
+    number: words not as meant})."""
     with open(os.path.join(folder, name + ".in"), "rb") as f:
         typed_bytes = f.read()
     got = subprocess.run([tool] + extra, input=typed_bytes, capture_output=True,
@@ -121,7 +132,8 @@ def score_category(tool, folder, name, extra, letters_only, max_errors):
     total = Tally()
     by_tag = collections.defaultdict(Tally)
     errors = []
-    for tl, ml, gl, tg in zip(typed, meant, got, tags):
+    wrong_words = {}
+    for number, (tl, ml, gl, tg) in enumerate(zip(typed, meant, got, tags), 1):
         if not tl.strip() and not ml.strip():
             continue  # the empty piece after the final line break
         tw, mw, gw = tl.split(), ml.split(), gl.split()
@@ -129,12 +141,51 @@ def score_category(tool, folder, name, extra, letters_only, max_errors):
             sys.exit("%s/%s: words differ in line %r / %r / %r" % (folder, name, tl, ml, gl))
         counted = [(g == m, g != t) for t, m, g in zip(tw, mw, gw) if counts(t, letters_only) or counts(m, letters_only)]
         total.add_line(counted, gl == ml)
+        if gl != ml:
+            wrong_words[number] = sum(g != m for g, m in zip(gw, mw)) or 1
         for tag in tg.split(","):
             if tag and tag != "-":
                 by_tag[tag].add_line(counted, gl == ml)
         if gl != ml and len(errors) < max_errors:
             errors.append("  typed %s\n  got   %s\n  meant %s  [%s]" % (tl, gl, ml, tg))
-    return total, by_tag, errors
+    return total, by_tag, errors, wrong_words
+
+
+def check_ratchet(path, record, update, force=False):
+    """Compares {"set/category": {"lines": n, "wrong": {line: words}}} with
+    the file; returns the failures, and rewrites the file when asked. A set
+    may grow at its end (a new round of lines): its old lines are held to
+    the record, the new ones are recorded by --update."""
+    try:
+        with open(path, encoding="utf-8") as f:
+            held = json.load(f)
+    except FileNotFoundError:
+        held = {}
+    failures = []
+    for key, now in record.items():
+        before = held.get(key, {"lines": 0, "wrong": {}})
+        if now["lines"] < before["lines"]:
+            failures.append("%s: %d lines, the record has %d" % (key, now["lines"], before["lines"]))
+            continue
+        worse = [(int(n), w) for n, w in now["wrong"].items()
+                 if int(n) <= before["lines"] and w > before["wrong"].get(n, 0)]
+        if worse:
+            failures.append("%s: %d line(s) worse than the record: %s" % (
+                key, len(worse), ", ".join("line %d (%d word(s) wrong, was %d)" % (n, w, before["wrong"].get(str(n), 0))
+                                           for n, w in sorted(worse)[:20])))
+        elif now["lines"] > before["lines"] and not update:
+            failures.append("%s: %d lines not in the record (--update records them)"
+                            % (key, now["lines"] - before["lines"]))
+    if update and force:
+        for f in failures:
+            print("recorded all the same: " + f, file=sys.stderr)
+        failures = []
+    if update and not failures:
+        held.update(record)
+        with open(path, "w", encoding="utf-8") as f:
+            json.dump(held, f, indent=1, sort_keys=True)
+            f.write("\n")
+    return failures
 
 
 def target_text(name):
@@ -173,11 +224,16 @@ def main(argv=None):
     ap.add_argument("--check", action="store_true", help="exit 1 when a category misses its target")
     ap.add_argument("--letters-only", action="store_true", help="count only words with a letter")
     ap.add_argument("--quiet", action="store_true", help="print nothing; for tune.py")
+    ap.add_argument("--ratchet", help="hold every line to the record in this file (eval/ratchet.json)")
+    ap.add_argument("--update", action="store_true", help="with --ratchet: write the record when nothing is worse")
+    ap.add_argument("--force", action="store_true",
+                    help="with --update: record lines worse too (a change whose gains outweigh them; say so)")
     args = ap.parse_args(argv)
     sets = args.set or [os.path.join(HERE, "devset")]
     out = (lambda *a: None) if args.quiet else print
     summary = []  # (set, category, Tally, {tag: Tally})
     failed = []
+    record = {}
     if args.markdown:
         out("| set | category | lines | lines right | words | words right | words changed | target |")
         out("|---|---|---|---|---|---|---|---|")
@@ -187,11 +243,13 @@ def main(argv=None):
         if not names:
             sys.exit("%s: no NAME.in files" % folder)
         for name in names:
-            tally, by_tag, errors = score_category(args.tool, folder, name, extra, args.letters_only, args.errors)
+            tally, by_tag, errors, wrong = score_category(args.tool, folder, name, extra, args.letters_only,
+                                                          args.errors)
+            record["%s/%s" % (label, name)] = {"lines": tally.lines, "wrong": {str(n): w for n, w in wrong.items()}}
             summary.append((label, name, tally, by_tag))
             miss = missed(name, tally)
-            if regressed(name, tally):
-                failed.append("%s/%s: %s, held at %g%% until reached, got %.3f%%" % (
+            if args.check and regressed(name, tally):
+                failed.append("target missed: %s/%s: %s, held at %g%% until reached, got %.3f%%" % (
                     label, name, target_text(name), FLOORS.get(name, TARGETS[name][2]),
                     tally.measure(TARGETS[name][0])))
             elif miss and args.check:
@@ -220,9 +278,11 @@ def main(argv=None):
             for tag, t in sorted(by_tag.items()):
                 out(fmt % (label, name, tag, t.lines, t.measure("lines right"), t.measure("words right"),
                            t.measure("words changed")))
-    if args.check:
+    if args.ratchet:
+        failed += ["below the ratchet: " + f for f in check_ratchet(args.ratchet, record, args.update, args.force)]
+    if args.check or args.ratchet:
         for f in failed:
-            print("target missed: " + f, file=sys.stderr)
+            print(f, file=sys.stderr)
         if failed:
             sys.exit(1)
     return summary

@@ -3,7 +3,10 @@
 // Reads text on standard input and writes it repaired by the automatic mode,
 // for the scoring script (eval/score.py). With --explain, writes one line a
 // word instead: the choice, the evidence in nats and the word before and after.
-// Settings may be overridden for tuning: --switch=5 --return=4 --language=2 ...
+// Any setting of layout::kAutoSettings may be overridden for tuning
+// (--switch=5 --known-word=4 ...); --settings prints them all, one a line:
+// the option, its value and what it weighs.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,28 +19,38 @@
 
 int main(int argc, char** argv) {
     layout::AutoLayoutSettings settings;
-    bool explain = false;
+    bool explain = false, printSettings = false;
     auto encoding = layout::TextEncoding::Utf8;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const auto eq = arg.find('=');
         const std::string name = arg.substr(0, eq);
-        const float value = eq == std::string::npos ? 0.0f : std::strtof(arg.c_str() + eq + 1, nullptr);
-        if (name == "--explain") explain = true;
-        else if (name == "--cp1251") encoding = layout::TextEncoding::Windows1251;
-        else if (name == "--switch") settings.switchCost = value;
-        else if (name == "--return") settings.returnCost = value;
-        else if (name == "--language") settings.languageCost = value;
-        else if (name == "--line-start") settings.lineStartCost = value;
-        else if (name == "--bias") settings.convertBias = value;
-        else if (name == "--keep-edges") settings.keepEdgesCost = value;
-        else if (name == "--code") settings.codeShapeCost = value;
-        else if (name == "--keep-letters") settings.keepLettersCost = value;
-        else if (name == "--margin") settings.margin = value;
-        else {
-            std::cerr << "tavrimo-eval: unknown option " << arg << "\n";
+        if (name == "--explain") {
+            explain = true;
+            continue;
+        }
+        if (name == "--cp1251") {
+            encoding = layout::TextEncoding::Windows1251;
+            continue;
+        }
+        if (name == "--settings") {
+            printSettings = true;
+            continue;
+        }
+        const auto* row = std::find_if(std::begin(layout::kAutoSettings), std::end(layout::kAutoSettings),
+                                       [&](const layout::AutoSetting& s) { return name == std::string("--") + s.option; });
+        char* end = nullptr;
+        const float value = eq == std::string::npos ? 0.0f : std::strtof(arg.c_str() + eq + 1, &end);
+        if (row == std::end(layout::kAutoSettings) || eq == std::string::npos || end == arg.c_str() + eq + 1 || *end) {
+            std::cerr << "tavrimo-eval: unknown option or no number in " << arg << " (--settings lists them)\n";
             return 2;
         }
+        settings.*(row->field) = value;
+    }
+    if (printSettings) {
+        for (const layout::AutoSetting& s : layout::kAutoSettings)
+            std::printf("--%s=%g\t%s\n", s.option, static_cast<double>(settings.*(s.field)), s.weighs);
+        return 0;
     }
     const std::string text(std::istreambuf_iterator<char>(std::cin), {});
     std::vector<layout::AutoWordDecision> decisions;

@@ -79,6 +79,12 @@ struct AutoLayoutConverter::State {
     std::size_t decided = 0;
     std::size_t undecidedChain = 0;
 
+    // The alphabet of the run of words the last decided word ends, when a
+    // word of it has a letter outside Russian and English; None else.
+    detail::Alphabet foreignRun = detail::Alphabet::None;
+    // One past the last word with a letter outside Russian and English or
+    // of capitals alone (which PinOtherLanguages looks at); 0 for none.
+    std::size_t marked = 0;
     std::vector<const WordReadings*> chain;  // scratch of Decide
     std::vector<WordChoice> choices;
 
@@ -88,6 +94,9 @@ struct AutoLayoutConverter::State {
           decision(detail::LineCosts::From(s)) {}
 
     void Decide(std::size_t count, bool lineEnds = false);
+    void PinOtherLanguages();
+    bool IsPlateNumber(std::size_t i) const;
+    bool HasDigit(std::size_t i) const;
     void Emit(std::size_t end, std::string& out);
     void Compact();
     void Scan(bool last, std::string& out);
@@ -99,6 +108,8 @@ struct AutoLayoutConverter::State {
 // Decides the first `count` undecided words that have another reading, by
 // the cheapest paths through all undecided words read so far.
 void AutoLayoutConverter::State::Decide(std::size_t count, bool lineEnds) {
+    PinOtherLanguages();
+    if (lineEnds) foreignRun = detail::Alphabet::None;  // the next line starts afresh
     chain.clear();
     for (std::size_t i = decided; i < words.size(); ++i)
         if (words[i].reading.hasOther) chain.push_back(&words[i].reading);
@@ -117,6 +128,87 @@ void AutoLayoutConverter::State::Decide(std::size_t count, bool lineEnds) {
         if (next == count) break;  // the first chain word left undecided
         w.choice = choices[next++];
     }
+}
+
+namespace {
+
+// The alphabet of a word's letters, or of its letters outside Russian and
+// English; None for a word without letters.
+detail::Alphabet AlphabetOf(const WordReadings& r) {
+    if (!r.letters.lettered) return r.letters.foreign;
+    return r.letters.typedLanguage == detail::Language::English ? detail::Alphabet::Latin
+                                                                : detail::Alphabet::Cyrillic;
+}
+
+// Leaves a word only the states that keep it as typed.
+void PinAsTyped(WordReadings& r) {
+    for (detail::StateReading& s : r.state)
+        if (s.changes) s.cost = detail::kImpossible;
+}
+
+}  // namespace
+
+// Whether words[i] holds a digit.
+bool AutoLayoutConverter::State::HasDigit(std::size_t i) const {
+    const std::string_view w = std::string_view(pending).substr(words[i].begin, words[i].size);
+    return std::any_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Whether words[i] is a number of three or four digits, as on a licence plate.
+bool AutoLayoutConverter::State::IsPlateNumber(std::size_t i) const {
+    const std::string_view w = std::string_view(pending).substr(words[i].begin, words[i].size);
+    return (w.size() == 3 || w.size() == 4) &&
+           std::all_of(w.begin(), w.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The words the line shows to be of another language, or no words, stay as
+// typed whatever their readings: every word of a run of one alphabet in
+// which a word has a letter outside Russian and English ("ціна 450 грн,
+// торг" is Ukrainian, "ich bin müde" German; words without letters do not
+// end a run), and the letters of a licence plate beside its number ("АВ
+// 4521 ЕК"). The words decided before stay as they were.
+void AutoLayoutConverter::State::PinOtherLanguages() {
+    // Most text has no such word: then there is nothing to pin.
+    if (marked <= decided && foreignRun == detail::Alphabet::None) return;
+    std::size_t runStart = decided;
+    detail::Alphabet run = foreignRun, foreign = foreignRun;
+    const auto pinRun = [&](std::size_t end) {
+        if (foreign == detail::Alphabet::None || foreign != run) return;
+        for (std::size_t j = runStart; j < end; ++j)
+            if (AlphabetOf(words[j].reading) == run) PinAsTyped(words[j].reading);
+    };
+    for (std::size_t i = decided; i < words.size(); ++i) {
+        WordReadings& r = words[i].reading;
+        // (words before `decided` may be of the line before)
+        if (r.letters.capitalsOnly &&
+            ((i > decided && IsPlateNumber(i - 1)) || (i + 1 < words.size() && IsPlateNumber(i + 1))))
+            PinAsTyped(r);
+        // A lone letter or an acronym beside a word of the other alphabet
+        // with such a letter is of that text too: "Вітамін C".
+        for (const std::size_t j : {i - 1, i + 1})
+            if (r.letters.shortForm && j >= decided && j < words.size() && words[j].reading.letters.foreign != detail::Alphabet::None &&
+                words[j].reading.letters.foreign != AlphabetOf(r))
+                PinAsTyped(r);
+        const detail::Alphabet a = AlphabetOf(r);
+        // Signs alone ("-", "—") end a run, as does the end of a sentence.
+        const bool signs = a == detail::Alphabet::None && !HasDigit(i);
+        if (a == detail::Alphabet::None && !signs) continue;
+        if (a != run || signs) {
+            pinRun(i);
+            runStart = i;
+            run = a;
+            foreign = detail::Alphabet::None;
+        }
+        if (r.letters.foreign == a && a != detail::Alphabet::None) foreign = a;
+        if (r.letters.sentenceEnd) {
+            pinRun(i + 1);
+            runStart = i + 1;
+            run = detail::Alphabet::None;
+            foreign = detail::Alphabet::None;
+        }
+    }
+    pinRun(words.size());
+    foreignRun = foreign == run ? foreign : detail::Alphabet::None;
 }
 
 void AutoLayoutConverter::State::Report(AutoChoice choice, const Word* w, std::size_t inOffset,
@@ -146,9 +238,9 @@ void AutoLayoutConverter::State::Emit(std::size_t end, std::string& out) {
         const std::size_t before = out.size();
         if (w.choice.changed) {
             const int state = w.choice.state;
-            const std::size_t b = w.begin + w.reading.begin[state];
-            const std::size_t e = w.begin + (w.choice.keepTrail ? std::min(w.reading.end[state], w.reading.lettersEnd)
-                                                                : w.reading.end[state]);
+            const detail::StateReading& r = w.reading.state[static_cast<std::size_t>(state)];
+            const std::size_t b = w.begin + r.begin;
+            const std::size_t e = w.begin + (w.choice.keepTrail ? std::min(r.end, w.reading.letters.lettersEnd) : r.end);
             out.append(pending, w.begin, b - w.begin);
             AppendConvertedLayout(std::string_view(pending).substr(b, e - b), detail::DirectionOf(state),
                                   encoding, true, out);
@@ -173,6 +265,7 @@ void AutoLayoutConverter::State::Emit(std::size_t end, std::string& out) {
 void AutoLayoutConverter::State::Compact() {
     words.erase(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(firstWord));
     decided -= firstWord;
+    marked = marked > firstWord ? marked - firstWord : 0;
     firstWord = 0;
     for (Word& w : words) w.begin -= head;
     pending.erase(0, head);
@@ -197,6 +290,7 @@ void AutoLayoutConverter::State::EndWord(std::size_t end, std::string& out) {
     wordStart = std::string::npos;
     w.reading = AnalyseWord(std::string_view(pending).substr(w.begin, w.size), encoding, wordCosts);
     words.push_back(w);
+    if (w.reading.letters.foreign != detail::Alphabet::None || w.reading.letters.capitalsOnly) marked = words.size();
     if (w.reading.hasOther && ++undecidedChain >= kAutoWindowWords) {
         Decide(kAutoWindowWords - kAutoLookaheadWords);
         Emit(decided < words.size() ? words[decided].begin : end, out);

@@ -36,11 +36,11 @@ public:
     // letters in between as words, and what separates them. Characters that
     // both readings of the word share (`same`: digits, hyphens, brackets)
     // cost nothing, so that only what the layouts change is weighed.
-    int ReadingCost(const char32_t* cps, const bool* same, std::size_t n, int separatorCost) const {
+    int ReadingCost(const char32_t* cps, const bool* same, std::size_t n, const ModelCosts& costs) const {
         std::size_t first = 0;
         while (first < n && Symbol(cps[first]) < 0) ++first;
         if (first == n)  // punctuation only, such as "..." typed as "ююю"
-            return kPunctuationWord + EdgeCost(d_.trail, cps, same, n);
+            return costs.punctuationWord + EdgeCost(d_.trail, cps, same, n);
         std::size_t last = n - 1;
         while (Symbol(cps[last]) < 0) --last;
         int cost = EdgeCost(d_.lead, cps, same, first) +
@@ -60,15 +60,15 @@ public:
                 }
                 run[len++] = static_cast<unsigned char>(sym);
             }
-            cost += Run(run.data(), len).cost;
+            cost += Run(run.data(), len, costs).cost;
             bool differs = false;
             for (; i <= last && Symbol(cps[i]) < 0; ++i) differs = differs || !same[i];
-            if (differs) cost += separatorCost;
+            if (differs) cost += costs.separator;
         }
         return cost;
     }
 
-    WordInfo LookUp(const char32_t* cps, std::size_t n) const {
+    WordInfo LookUp(const char32_t* cps, std::size_t n, const ModelCosts& costs) const {
         std::array<unsigned char, kAutoMaxWordBytes> run;
         if (n == 0 || n > run.size()) return {};
         for (std::size_t i = 0; i < n; ++i) {
@@ -78,16 +78,13 @@ public:
             if (s < 0) return {};
             run[i] = static_cast<unsigned char>(s);
         }
-        return Run(run.data(), n);
+        return Run(run.data(), n, costs);
     }
 
 private:
-    static constexpr int kPunctuationWord = 6 * kCostUnits;
-    // A word at least this common (about one in 22,000) may be drawn out,
-    // and drawing it out costs this much.
-    static constexpr int kCommonShortWord = 10 * kCostUnits;
-    static constexpr int kDrawnOut = 3 * kCostUnits;
-    static constexpr signed char kApostrophe = 26;
+    static constexpr signed char kApostrophe = kEnglishApostrophe;
+    static_assert(kEnglishSymbols == 26 + 1 + 1 && kRussianSymbols == 33 + 1,
+                  "Symbol(): the letters (and the apostrophe), then the edge of a word");
 
     // Copies `s[0..n)` to `out` with every run of three or more of one
     // symbol cut to `keep`; returns the length.
@@ -127,8 +124,8 @@ private:
     // there reads one line; a computed run is a walk of the automaton and a
     // load of n-grams a letter, each likely a miss. It is allocated at a
     // thread's first word, so that threads that never ask pay nothing.
-    WordInfo Run(const unsigned char* s, std::size_t n) const {
-        if (n > kCachedLength) return Compute(s, n);
+    WordInfo Run(const unsigned char* s, std::size_t n, const ModelCosts& costs) const {
+        if (n > kCachedLength) return Compute(s, n, costs);
         // The first ten symbols in `key`, the rest in `tail`, 6 bits each, as
         // symbol + 1: a key has no zero digit, so its value tells its
         // length, and a zero key marks an empty entry.
@@ -136,7 +133,7 @@ private:
         const std::size_t head = std::min<std::size_t>(n, 10);
         for (std::size_t i = 0; i < head; ++i) key = key << 6 | (s[i] + 1u);
         for (std::size_t i = head; i < n; ++i) tail = tail << 6 | (s[i] + 1u);
-        Bucket* const cache = ThreadCache();
+        Bucket* const cache = ThreadCache(costs);
         const std::uint64_t h = (key ^ (tail * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull;
         Bucket& bucket = cache[(lang_ == Language::English ? 0 : kBuckets) + (h >> (64 - kBucketBits))];
         for (const CacheEntry& e : bucket.entries)
@@ -148,7 +145,7 @@ private:
                 info.cost = static_cast<int>(e.rest >> 45);
                 return info;
             }
-        const WordInfo info = Compute(s, n);
+        const WordInfo info = Compute(s, n, costs);
         if (info.cost >= 0 && info.cost < (1 << 19)) {  // the newest first, the older one kept
             bucket.entries[1] = bucket.entries[0];
             bucket.entries[0] = {key, tail | std::uint64_t{info.known} << 42 | std::uint64_t{info.name} << 43 |
@@ -164,17 +161,17 @@ private:
     // only when common ("lfff" is дааа, not "lf"), one of one letter never
     // ("zzz" is no "яяя"). Done here, below the table of runs, so that a
     // run's answer is worked out once.
-    WordInfo Compute(const unsigned char* run, std::size_t n) const {
+    WordInfo Compute(const unsigned char* run, std::size_t n, const ModelCosts& costs) const {
         WordInfo info = Lexicon(run, n);
         if (info.known) return info;
         for (std::size_t keep : {1u, 2u}) {
             std::array<unsigned char, kAutoMaxWordBytes> squeezed;
             const std::size_t m = Squeeze(run, n, keep, squeezed.data());
             if (m == n) break;  // no letter three times in a row
-            const WordInfo word = Run(squeezed.data(), m);
-            if (word.known && m >= 2 && (m >= 3 || word.cost <= kCommonShortWord)) {
+            const WordInfo word = Run(squeezed.data(), m, costs);
+            if (word.known && m >= 2 && (m >= 3 || word.cost <= costs.commonShortWord)) {
                 info = word;
-                info.cost += kDrawnOut;
+                info.cost += costs.drawnOut;
                 break;
             }
         }
@@ -210,12 +207,12 @@ private:
             if (!(labels >> x & 1)) {
                 inVocabulary = false;
             } else {
-                const auto arc = static_cast<std::size_t>((state >> 34 & kFirstArcBits) +
+                const auto arc = static_cast<std::size_t>((state >> kFirstArcShift & kFirstArcMask) +
                                                           BitsSet(labels & ((std::uint64_t{1} << x) - 1)));
                 state = d_.automaton[arc];
             }
         }
-        const unsigned output = inVocabulary ? static_cast<unsigned>(state >> 56) : 0;
+        const unsigned output = inVocabulary ? static_cast<unsigned>(state >> kOutputShift) : 0;
         const unsigned wordClass = output & kWordClassMask;
         WordInfo info;
         info.known = wordClass != 0;
@@ -264,18 +261,27 @@ private:
     // from the system is zero already, so that only the pages a text uses
     // are ever touched; a short input then starts as fast as without the
     // table (zeroing all of it costs more than the conversion of a word).
-    // Buckets are aggregates of integers, which zeroed memory holds.
-    static Bucket* ThreadCache() {
+    // Buckets are aggregates of integers, which zeroed memory holds. The
+    // answers depend on the costs of drawn-out words: asked with others
+    // (while tuning), the table starts afresh.
+    static Bucket* ThreadCache(const ModelCosts& costs) {
         struct Free {
             void operator()(void* p) const { std::free(p); }
         };
         thread_local std::unique_ptr<void, Free> memory;
         thread_local Bucket* cache = nullptr;
+        thread_local int commonShortWord = 0, drawnOut = 0;
         if (!cache) {
             memory.reset(std::calloc(2 * kBuckets * sizeof(Bucket) + alignof(Bucket), 1));
             if (!memory) throw std::bad_alloc();
             const auto at = reinterpret_cast<std::uintptr_t>(memory.get());
             cache = reinterpret_cast<Bucket*>((at + alignof(Bucket) - 1) & ~std::uintptr_t{alignof(Bucket) - 1});
+            commonShortWord = costs.commonShortWord;
+            drawnOut = costs.drawnOut;
+        } else if (costs.commonShortWord != commonShortWord || costs.drawnOut != drawnOut) {
+            std::fill(cache, cache + 2 * kBuckets, Bucket{});
+            commonShortWord = costs.commonShortWord;
+            drawnOut = costs.drawnOut;
         }
         return cache;
     }
@@ -285,8 +291,8 @@ private:
     static constexpr int kBucketBits = 14;
     static constexpr std::size_t kBuckets = std::size_t{1} << kBucketBits;
 
-    static constexpr std::uint64_t kLabelBits = (std::uint64_t{1} << 34) - 1;
-    static constexpr std::uint64_t kFirstArcBits = (std::uint64_t{1} << 22) - 1;
+    static constexpr std::uint64_t kLabelBits = (std::uint64_t{1} << kArcLabelBits) - 1;
+    static constexpr std::uint64_t kFirstArcMask = (std::uint64_t{1} << kFirstArcBits) - 1;
 
     const LanguageData& d_;
     Language lang_;
@@ -299,10 +305,17 @@ constexpr const LanguageModel& ModelOf(Language lang) { return lang == Language:
 
 }  // namespace
 
-int ReadingCost(Language lang, const char32_t* cps, const bool* same, std::size_t n, int separatorCost) {
-    return ModelOf(lang).ReadingCost(cps, same, n, separatorCost);
+ModelCosts ModelCosts::From(const AutoLayoutSettings& s) {
+    return {CostUnits(s.separatorCost), CostUnits(s.punctuationWordCost), CostUnits(s.commonShortWord),
+            CostUnits(s.drawnOutCost)};
 }
 
-WordInfo LookUpWord(Language lang, const char32_t* cps, std::size_t n) { return ModelOf(lang).LookUp(cps, n); }
+int ReadingCost(Language lang, const char32_t* cps, const bool* same, std::size_t n, const ModelCosts& costs) {
+    return ModelOf(lang).ReadingCost(cps, same, n, costs);
+}
+
+WordInfo LookUpWord(Language lang, const char32_t* cps, std::size_t n, const ModelCosts& costs) {
+    return ModelOf(lang).LookUp(cps, n, costs);
+}
 
 }  // namespace layout::detail

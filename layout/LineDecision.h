@@ -23,13 +23,16 @@
 
 namespace layout::detail {
 
-// The costs of the decision, in kCostUnits (from AutoLayoutSettings).
+// The costs of the decision, in kCostUnits (from AutoLayoutSettings, where
+// each is described).
 struct LineCosts {
     int switchState;     // from typed to converted on adjacent words
     int returnState;     // from converted back to typed
     int switchLanguage;  // between English and Russian on adjacent words
     int lineStart;       // for a line that starts converted
     int margin;          // evidence a change needs beyond the best path's
+    int lineEndComma;    // for a last word that ends in a comma
+    int unknownAlone;    // what a word no dictionary knows must gain to convert alone
 
     static LineCosts From(const AutoLayoutSettings& s);
 };
@@ -58,19 +61,52 @@ public:
     void Decide(const std::vector<const WordReadings*>& chain, std::size_t count, WordChoice* choices,
                 bool lineEnds = false);
     // Starts a new line: nothing before the next word.
-    void EndLine() { hasPrev_ = false; }
+    void EndLine() {
+        hasPrev_ = false;
+        lineKept_ = lineChanged_ = false;
+    }
 
 private:
     struct Costs {
         int of[kStates];
     };
+    using Chain = std::vector<const WordReadings*>;
+    // The neighbours of a word in the piece being decided: whether there is
+    // one, and whether it is changed (the word before may be in the piece
+    // decided before; the one after, beyond the words decided now, goes by
+    // the best path).
+    struct Neighbours {
+        const LineDecision& d;
+        const Chain& chain;
+        std::size_t count;
+        const WordChoice* choices;
+        bool HasPrev(std::size_t i) const { return i > 0 || d.hasPrev_; }
+        bool PrevChanged(std::size_t i) const { return i > 0 ? choices[i - 1].changed : d.hasPrev_ && d.prevChanged_; }
+        bool HasNext(std::size_t i) const { return i + 1 < chain.size(); }
+        // Whether the word before or after is a word with letters of `lang`
+        // kept as typed.
+        bool PrevKeptIn(std::size_t i, Language lang) const;
+        bool NextKeptIn(std::size_t i, Language lang) const;
+        // Whether the word before stands in a line of `lang`, as typed or converted.
+        bool PrevIn(std::size_t i, Language lang) const;
+        bool NextChanged(std::size_t i) const {
+            return i + 1 < count ? choices[i + 1].changed
+                                 : HasNext(i) && chain[i + 1]->state[static_cast<std::size_t>(d.BestState(i + 1))].changes;
+        }
+    };
 
     int Step(int from, int to) const { return step_[from][to]; }
-    static constexpr int kLineEndComma = 3 * kCostUnits;
-    // What a word no dictionary knows must gain by its own letters to be
-    // converted alone beside words typed right (chosen on the tuning parts:
-    // more starts to keep garbled brands).
-    static constexpr int kUnknownAloneEvidence = 2 * kCostUnits;
+    // The steps of Decide.
+    void LoadCosts(const Chain& chain, bool lineEnds);
+    void FindPaths(const Chain& chain, std::size_t count);
+    void Choose(const Chain& chain, std::size_t count, WordChoice* choices) const;
+    void KeepUnknownAlone(const Chain& chain, std::size_t count, WordChoice* choices) const;
+    bool PinNonWords(const Chain& chain, std::size_t count, const WordChoice* choices);
+    void NoteLine(const Chain& chain, std::size_t count, const WordChoice* choices);
+    void KeepShortFormsAlone(const Chain& chain, std::size_t count, WordChoice* choices) const;
+    void KeepSignsOfKeptWords(const Chain& chain, std::size_t count, WordChoice* choices) const;
+    void KeepTrails(const Chain& chain, std::size_t count, WordChoice* choices, bool lineEnds);
+    void Link(const Chain& chain, std::size_t count, const WordChoice* choices);
     int BestState(std::size_t i) const;  // on the best path through the last Decide
 
     LineCosts costs_;
@@ -78,6 +114,10 @@ private:
     bool hasPrev_ = false;  // the last decided word of the line, for the next piece
     int prevState_ = 0;
     bool prevChanged_ = false;
+    bool prevLettered_ = false;
+    Language prevTyped_ = Language::English;
+    // Of the line's words decided before, no non-words: one was kept as typed, one changed.
+    bool lineKept_ = false, lineChanged_ = false;
     bool prevAfterKept_ = false;  // it ends a converted stretch that began after a kept word
     Language prevKeptLanguage_ = Language::English;  // the language of the last kept word
     std::vector<Costs> cost_;          // each word's costs in this line, per state

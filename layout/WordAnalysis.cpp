@@ -109,6 +109,7 @@ bool IsLatinMultiplier(const char32_t* c, std::size_t n) {
 // `c` is the word as typed, `o` its other reading.
 bool LooksLikeCode(const char32_t* c, const char32_t* o, std::size_t n) {
     if (IsAmount(o, n)) return false;
+    std::size_t lastDot = n + 1;  // after the last '.', 0 for none; found at the first '@'
     for (std::size_t i = 0; i < n; ++i) {
         // A digit beside a letter that was punctuation ("v1.2", "2015,")
         if (ScriptOf(c[i]) == kNoScript && ScriptOf(o[i]) != kNoScript &&
@@ -117,7 +118,14 @@ bool LooksLikeCode(const char32_t* c, const char32_t* o, std::size_t n) {
         const bool inner = i > 0 && i + 1 < n;
         if (c[i] == '\\' || c[i] == '=') return true;
         if (inner && c[i] == '_' && c[i - 1] != '_' && c[i + 1] != '_') return true;
-        if (inner && c[i] == '@' && std::find(c + i, c + n, U'.') != c + n) return true;
+        if (inner && c[i] == '@') {
+            if (lastDot > n) {
+                lastDot = 0;
+                for (std::size_t j = i; j < n; ++j)
+                    if (c[j] == '.') lastDot = j + 1;
+            }
+            if (lastDot > i) return true;
+        }
         if (i + 2 < n && c[i] == ':' && c[i + 1] == '/' && c[i + 2] == '/') return true;
         if (i > 0 && IsLower(c[i - 1]) && IsUpper(c[i])) return true;
         // A digit or a degree sign before a letter, a letter before a digit:
@@ -165,49 +173,22 @@ bool HasLetter(const char32_t* r, std::size_t n) {
     return std::any_of(r, r + n, [](char32_t c) { return ScriptOf(c) != kNoScript; });
 }
 
-// Chosen on the tuning set beside texts about layouts, which name lone
-// letters of the other alphabet: 3 nats halve those changes for a loss of
-// 0.05% of garbled English words. Not paid for a letter that is a word of
-// the other language ("d" for в, "b" for и).
-constexpr int kLoneLetterCost = 3 * kCostUnits;
-// What a word the dictionary knows, against one it does not, is worth
-// beyond the costs of the two (chosen on the tuning parts).
-constexpr int kKnownWordBonus = 6 * kCostUnits;
-// What a word known only as converted is worth beyond that (chosen on the
-// tuning parts: 16 nats repair most words typed alone on the wrong layout
-// and change no correctly typed word there or in the development set; more
-// starts to convert the neighbours of such words).
-constexpr int kKnownOtherBonus = 16 * kCostUnits;
-// What a name of the other language, capitalised as typed, is worth beyond
-// that: names are what people most often type alone on the wrong layout
-// ("say hi to Jkz" is Оля), and a string no dictionary holds that reads as
-// one is seldom anything else.
-constexpr int kKnownNameBonus = 4 * kCostUnits;
-// Beyond this difference between a word's readings no line changes its
-// choice: a word alone inside a line of the other language pays two
-// switches of layout and two of language, about 24 nats.
-constexpr int kKnownWordReach = 30 * kCostUnits;
-// A word at least this common (about one in 13,000): a short lowercase word
-// that reads as one (ики is brb) is evidence like a longer word.
-constexpr int kCommonWord = 19 * kCostUnits / 2;
-// How much better than as typed the letters of a word neither dictionary
-// knows must read converted before that counts as a word's evidence.
-constexpr int kShapeEvidence = 8 * kCostUnits;
-// An emoticon costs about as much as a frequent word.
-constexpr int kEmoticonCost = 2 * kCostUnits;
-// What a number with a Russian unit after it is worth against the same
-// typed with a Latin letter.
-constexpr int kAmountEvidence = 3 * kCostUnits;
-// The most a token without letters may favour its converted reading.
-constexpr int kSignEvidence = 9 * kCostUnits / 2;
-
 // The word's characters, without the invisible ones, and where each starts.
 struct Chars {
     std::array<char32_t, kAutoMaxWordBytes> c;  // filled before use
     std::array<std::size_t, kAutoMaxWordBytes + 1> at;
     std::size_t n = 0;
     bool latin = false, cyrillic = false;
+    Alphabet foreign = Alphabet::None;  // of a letter outside Russian and English, when Decode stops at one
 };
+
+// The alphabet a letter outside Russian and English extends: accented Latin
+// (ä, ß, ł, ç, ğ), or Cyrillic (і, ї, є, ґ, ў, қ, ј, љ); None for others.
+constexpr Alphabet ForeignAlphabet(char32_t c) {
+    if (c >= 0xC0 && c <= 0x24F) return Alphabet::Latin;
+    if (c >= 0x400 && c <= 0x52F) return Alphabet::Cyrillic;
+    return Alphabet::None;
+}
 
 // Decodes `word`; false when it cannot have another reading (invalid bytes,
 // letters of another script).
@@ -226,7 +207,7 @@ bool Decode(std::string_view word, TextEncoding encoding, Chars& t) {
             switch (ScriptOf(cp)) {
                 case kLatin: t.latin = true; break;
                 case kCyrillic: t.cyrillic = true; break;
-                case kForeign: return false;
+                case kForeign: t.foreign = ForeignAlphabet(cp); return false;
                 case kNoScript: break;
             }
             t.at[t.n] = i;
@@ -242,18 +223,21 @@ bool Decode(std::string_view word, TextEncoding encoding, Chars& t) {
 // the word (`last`, starting at byte `lastAt`) as each state reads it.
 void MarkCommas(WordReadings& w, char32_t last, std::size_t lastAt) {
     for (int s = 0; s < kStates; ++s) {
-        if (w.cost[s] >= kImpossible) continue;
-        const bool converted = w.changes[s] && w.begin[s] <= lastAt && lastAt < w.end[s];
-        w.endsInComma[s] = (converted ? OtherReading(last, DirectionOf(s)) : last) == ',';
+        StateReading& r = w.state[static_cast<std::size_t>(s)];
+        if (r.cost >= kImpossible) continue;
+        const bool converted = r.changes && r.begin <= lastAt && lastAt < r.end;
+        r.endsInComma = (converted ? OtherReading(last, DirectionOf(s)) : last) == ',';
     }
 }
 
+// Sets a state's reading unless it has a cheaper one.
 void SetState(WordReadings& w, int state, int cost, bool changes, std::size_t begin, std::size_t end) {
-    if (cost >= w.cost[state]) return;
-    w.cost[state] = cost;
-    w.changes[state] = changes;
-    w.begin[state] = static_cast<std::uint16_t>(begin);
-    w.end[state] = static_cast<std::uint16_t>(end);
+    StateReading& r = w.state[static_cast<std::size_t>(state)];
+    if (cost >= r.cost) return;
+    r.cost = cost;
+    r.changes = changes;
+    r.begin = static_cast<std::uint16_t>(begin);
+    r.end = static_cast<std::uint16_t>(end);
 }
 
 // Whether the token is one or two digits, a caret and one or two digits,
@@ -272,8 +256,9 @@ bool IsCaretPair(const char32_t* c, std::size_t n) {
 // A token without letters: each reading is weighed by the signs it holds
 // (the model knows how often each follows a word), and it converts in the
 // direction of its line when that changes it.
-void AnalyseSigns(const Chars& t, std::size_t size, const WordCosts& costs, WordReadings& w) {
-    w.lettersEnd = static_cast<std::uint16_t>(size);
+WordReadings AnalyseSigns(const Chars& t, std::size_t size, const WordCosts& costs) {
+    WordReadings w;
+    w.letters.lettersEnd = static_cast<std::uint16_t>(size);
     std::array<char32_t, kAutoMaxWordBytes> r;
     std::array<bool, kAutoMaxWordBytes> same;  // no layout types it otherwise: digits, hyphens, brackets
     bool any = false;
@@ -282,7 +267,7 @@ void AnalyseSigns(const Chars& t, std::size_t size, const WordCosts& costs, Word
                   OtherReading(t.c[i], ConversionDirection::CyrillicToLatin) == t.c[i];
         any = any || !same[i];
     }
-    if (!any) return;  // "2024", "-": nothing to convert
+    if (!any) return w;  // "2024", "-": nothing to convert
     const bool typedEmoticon = IsEmoticon(t.c.data(), t.n);
     // A question mark between digits is no number of either language: it is
     // the decimal comma typed on US keys ("98?7" is 98,7).
@@ -299,8 +284,8 @@ void AnalyseSigns(const Chars& t, std::size_t size, const WordCosts& costs, Word
     // is 4:0), not to turn a formula ("x = 2^10").
     const bool caretTime = IsCaretPair(t.c.data(), t.n);
     for (Language lang : {Language::English, Language::Russian}) {
-        int typed = ReadingCost(lang, t.c.data(), same.data(), t.n, costs.separator);
-        if (typedEmoticon) typed = std::min(typed, kEmoticonCost);
+        int typed = ReadingCost(lang, t.c.data(), same.data(), t.n, costs.model);
+        if (typedEmoticon) typed = std::min(typed, costs.emoticon);
         SetState(w, StateOf(false, lang), typed, false, 0, 0);
         const int state = StateOf(true, lang);
         bool differs = false;
@@ -335,278 +320,514 @@ void AnalyseSigns(const Chars& t, std::size_t size, const WordCosts& costs, Word
         for (std::size_t i = 0; i < t.n; ++i)
             numberSign = numberSign || (r[i] == U'\u2116' && (i + 1 == t.n || !IsDigit(r[i + 1])));
         if (numberSign) continue;
-        int converted = ReadingCost(lang, r.data(), same.data(), t.n, costs.separator);
-        if (letters == 1) converted += kLoneLetterCost;
+        int converted = ReadingCost(lang, r.data(), same.data(), t.n, costs.model);
+        if (letters == 1) converted += costs.loneLetter;
         // Signs alone are weak evidence: they follow a garbled line, but never
         // turn a correct one ("(//)" stays in Russian, "20?" alone stays).
-        converted = std::max(converted, typed - kSignEvidence);
+        converted = std::max(converted, typed - costs.signEvidence);
         // Except what is plainly one thing typed on the wrong layout: an
         // emoticon that was no emoticon as typed ("^)" is :)), a decimal
         // comma typed as a question mark.
-        if (!typedEmoticon && IsEmoticon(r.data(), t.n)) converted = std::min(converted, kEmoticonCost);
+        if (!typedEmoticon && IsEmoticon(r.data(), t.n)) converted = std::min(converted, costs.emoticon);
         if (oddNumber) converted -= costs.codeShape;
-        if (caretTime && lang == Language::Russian) converted -= kSignEvidence;
+        if (caretTime && lang == Language::Russian) converted -= costs.signEvidence;
         SetState(w, state, converted + costs.convertBias, true, 0, end);
         w.hasOther = true;
     }
     // Only the decimal comma, when the signs around the number were typed
     // right: "317?60," is 317,60,.
     if (oddNumber) {
-        const int typed = w.cost[StateOf(false, Language::Russian)];
-        SetState(w, StateOf(true, Language::Russian), typed - kSignEvidence - costs.codeShape + costs.convertBias,
+        const int typed = w.state[StateOf(false, Language::Russian)].cost;
+        SetState(w, StateOf(true, Language::Russian), typed - costs.signEvidence - costs.codeShape + costs.convertBias,
                  true, t.at[oddFirst], t.at[oddLast + 1]);
         w.hasOther = true;
     }
     if (w.hasOther) MarkCommas(w, t.c[t.n - 1], t.at[t.n - 1]);
+    return w;
 }
 
-}  // namespace
+// --- A word with letters, in stages ---------------------------------------------
+//
+// Decode (above), then: its letters either way (ReadLetters); what the model
+// makes of each reading (WeighReadings); what the dictionary knows of them
+// (WeighEvidence); the shapes of codes, numbers and emoticons
+// (AdjustForShape); the states that keep its letters (AddKeptLetters).
 
-WordCosts WordCosts::From(const AutoLayoutSettings& s) {
-    return {CostUnits(s.keepEdgesCost), CostUnits(s.codeShapeCost), CostUnits(s.convertBias),
-            CostUnits(s.keepLettersCost), CostUnits(4.0f)};
-}
+// What the letters of a word are, as typed and in its other reading.
+struct Letters {
+    const char32_t* c;  // the word as typed
+    std::size_t n;
+    Script script;  // of its letters as typed
+    Language typed, other;
+    ConversionDirection toOther;
+    std::size_t first, last;  // its first and last letter as typed
+    // An English possessive after a Russian name typed on US keys keeps its
+    // "'s" ("Vfrcbv's place" is "Максим's place"): only the characters
+    // before `stem` may convert.
+    bool possessive;
+    std::size_t stem;
+    // The other reading's letters, which may start or end at a sign typed as
+    // a letter (">kz" is "Юля", ",jho" is "борщ"); none when otherLetters
+    // is false.
+    bool otherLetters;
+    std::size_t otherFirst, otherLast;
+    std::ptrdiff_t capitals;  // between first and last
+    bool acronym;             // two to five capitals and no small letter
+    bool code;                // typed on Latin keys, it looks like a URL, path or identifier (LooksLikeCode)
+    bool codeSigns;           // it holds a sign of options, calls and code names: - ( # +
+    std::array<char32_t, kAutoMaxWordBytes> whole;  // the other reading
+    std::array<bool, kAutoMaxWordBytes> same;       // the character the same in both
+};
 
-WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const WordCosts& costs) {
-    WordReadings w;
-    const std::size_t size = word.size();
-    Chars t;
-    if (size > kAutoMaxWordBytes || !Decode(word, encoding, t) || t.n == 0 || (t.latin && t.cyrillic)) return w;
-    if (!t.latin && !t.cyrillic) {
-        AnalyseSigns(t, size, costs, w);
-        return w;
-    }
-    const std::size_t n = t.n;
-    const char32_t* c = t.c.data();
-    const auto& at = t.at;
-    const Script script = t.latin ? kLatin : kCyrillic;
-    const Language typed = t.latin ? Language::English : Language::Russian;
-    const Language other = OtherLanguage(typed);
-    const int otherState = StateOf(true, other);
-    w.lettered = true;
-    w.typedLanguage = typed;
-    std::size_t first = 0, last = n - 1;
-    while (ScriptOf(c[first]) != script) ++first;
-    while (ScriptOf(c[last]) != script) --last;
-
-    // Filled before use: the word's other reading, and a mix of the two.
-    std::array<char32_t, kAutoMaxWordBytes> whole, mid;
-    std::array<bool, kAutoMaxWordBytes> same;
+Letters ReadLetters(const Chars& t) {
+    Letters l;
+    l.c = t.c.data();
+    l.n = t.n;
+    const char32_t* c = l.c;
+    const std::size_t n = l.n;
+    l.script = t.latin ? kLatin : kCyrillic;
+    l.typed = t.latin ? Language::English : Language::Russian;
+    l.other = OtherLanguage(l.typed);
+    l.toOther = DirectionOf(StateOf(true, l.other));
+    l.first = 0;
+    l.last = n - 1;
+    while (ScriptOf(c[l.first]) != l.script) ++l.first;
+    while (ScriptOf(c[l.last]) != l.script) --l.last;
+    l.codeSigns = false;
     for (std::size_t i = 0; i < n; ++i) {
-        whole[i] = OtherReading(c[i], DirectionOf(otherState));
-        same[i] = c[i] == whole[i];
+        l.whole[i] = OtherReading(c[i], l.toOther);
+        l.same[i] = c[i] == l.whole[i];
+        l.codeSigns = l.codeSigns || c[i] == '-' || c[i] == '(' || c[i] == '#' || c[i] == '+';
     }
-    int typedCost = ReadingCost(typed, c, same.data(), n, costs.separator);
+    l.possessive = t.latin && n >= 4 && (c[n - 2] == '\'' || c[n - 2] == U'\u2019') &&
+                   (c[n - 1] == 's' || c[n - 1] == 'S') && ScriptOf(c[n - 3]) == kLatin;
+    l.stem = l.possessive ? n - 2 : n;
+    const Script otherScript = l.script == kLatin ? kCyrillic : kLatin;
+    l.otherFirst = 0;
+    l.otherLast = n;
+    for (std::size_t i = 0; i < l.stem; ++i)
+        if (ScriptOf(l.whole[i]) == otherScript) {
+            if (l.otherLast == n) l.otherFirst = i;
+            l.otherLast = i;
+        }
+    l.otherLetters = l.otherLast != n;
+    l.capitals = std::count_if(c + l.first, c + l.last + 1, IsUpper);
+    l.acronym = l.capitals >= 2 && l.capitals <= 5 && std::none_of(c + l.first, c + l.last + 1, IsLower);
+    l.code = t.latin && LooksLikeCode(c, l.whole.data(), n);
+    return l;
+}
+
+// The two readings as the model weighs them: as typed, and the best of the
+// converted ones.
+struct Readings {
+    int typed;
+    int converted;
+    std::size_t convertBegin, convertEnd;  // the bytes the converted one converts
+    std::size_t lettersEnd;                // the character after its letters
+};
+
+Readings WeighReadings(const Chars& t, const Letters& l, const WordCosts& costs) {
+    const char32_t* c = l.c;
+    const std::size_t n = l.n;
+    const bool* same = l.same.data();
+    Readings r;
+    r.typed = ReadingCost(l.typed, c, same, n, costs.model);
     // A letter between digits that the other layout types as a sign is a
     // time or a number typed on the wrong layout: "7Ж30", "3ю50".
-    if (!HasLetter(whole.data(), n))
+    if (!HasLetter(l.whole.data(), n))
         for (std::size_t i = 1; i + 1 < n; ++i)
             if (IsDigit(c[i - 1]) && ScriptOf(c[i]) != kNoScript && IsDigit(c[i + 1])) {
-                typedCost += costs.codeShape;
+                r.typed += costs.codeShape;
                 break;
             }
-    if (IsEmoticon(c, n)) typedCost = std::min(typedCost, kEmoticonCost);  // "xD", ":P"
+    if (IsEmoticon(c, n)) r.typed = std::min(r.typed, costs.emoticon);  // "xD", ":P"
 
-    // The other language: the whole word converted, or only from its first
-    // to its last letter, since the punctuation before, after or both may
-    // have been typed on the right layout: "ghbdtn," is "привет,".
-    int converted = ReadingCost(other, whole.data(), same.data(), n, costs.separator);
-    std::size_t convertBegin = 0, convertEnd = size;
-    // An English possessive after a Russian name typed on US keys keeps its
-    // "'s": "Vfrcbv's place" is "Максим's place".
-    const bool possessive = t.latin && n >= 4 && (c[n - 2] == '\'' || c[n - 2] == U'\u2019') &&
-                            (c[n - 1] == 's' || c[n - 1] == 'S') && ScriptOf(c[n - 3]) == kLatin;
-    const std::size_t stem = possessive ? n - 2 : n;  // the characters that may convert
-    // The other reading's letters may start or end at a sign typed as a
-    // letter: ">kz" is "Юля", ",jho" is "борщ".
-    const Script otherScript = script == kLatin ? kCyrillic : kLatin;
-    std::size_t otherFirst = 0, otherLast = n;
-    for (std::size_t i = 0; i < stem; ++i)
-        if (ScriptOf(whole[i]) == otherScript) {
-            if (otherLast == n) otherFirst = i;
-            otherLast = i;
-        }
-    const bool otherLetters = otherLast != n;
-    // Any part of the signs before and after the letters may have been typed
-    // right and be kept ("pyf.," is "знаю,": its "." is ю, its "," a comma).
-    // Where a converted word alone ends, before the line's punctuation:
-    std::size_t lettersEnd = otherLetters ? std::max(last, otherLast) + 1 : last + 1;
-    for (std::size_t b = 0; b <= first; ++b) {
-        for (std::size_t e = last + 1; e <= n; ++e) {
+    // The whole word converted, or only from its first to its last letter,
+    // since the punctuation before, after or both may have been typed on the
+    // right layout: "ghbdtn," is "привет,". Any part of the signs before and
+    // after the letters may have been typed right and be kept ("pyf.," is
+    // "знаю,": its "." is ю, its "," a comma).
+    r.converted = ReadingCost(l.other, l.whole.data(), same, n, costs.model);
+    r.convertBegin = 0;
+    r.convertEnd = t.at[n];
+    r.lettersEnd = l.otherLetters ? std::max(l.last, l.otherLast) + 1 : l.last + 1;
+    // Signs typed right are a few at either end: only the cuts within
+    // kEdgeSigns of the letters are tried, besides none at all, so that the
+    // work stays linear in the word's length (a word of 126 signs around one
+    // letter would otherwise be weighed 16,000 times).
+    constexpr std::size_t kEdgeSigns = 4;
+    const auto tried = [](std::size_t at, std::size_t edge, std::size_t inner) {
+        return at == edge || (at > inner ? at - inner : inner - at) <= kEdgeSigns;
+    };
+    std::array<char32_t, kAutoMaxWordBytes> mid;  // filled before use
+    for (std::size_t b = 0; b <= l.first; ++b) {
+        if (!tried(b, 0, l.first)) continue;
+        for (std::size_t e = l.last + 1; e <= n; ++e) {
+            if (!tried(e, n, l.last + 1)) continue;
             if (b == 0 && e == n) continue;  // the whole word, above
             bool differs = false;  // something kept that the layouts type differently
             for (std::size_t i = 0; i < n && !differs; ++i) differs = (i < b || i >= e) && !same[i];
             if (!differs) continue;
-            for (std::size_t i = 0; i < n; ++i) mid[i] = i >= b && i < e ? whole[i] : c[i];
+            for (std::size_t i = 0; i < n; ++i) mid[i] = i >= b && i < e ? l.whole[i] : c[i];
             // A comma typed after a word on US keys is a comma: on those keys
             // the Russian comma is "?", and "," the key of б, which seldom
             // ends a word; so "ytf, not yet" is "неа, not yet".
             const bool comma = t.latin && b == 0 && e + 1 == n && c[e] == ',';
-            const int cost = ReadingCost(other, mid.data(), same.data(), n, costs.separator) +
-                             (comma ? 0 : costs.keepEdges);
-            if (cost < converted) {
-                converted = cost;
-                convertBegin = at[b];
-                convertEnd = at[e];
-                lettersEnd = e;
+            const int cost = ReadingCost(l.other, mid.data(), same, n, costs.model) + (comma ? 0 : costs.keepEdges);
+            if (cost < r.converted) {
+                r.converted = cost;
+                r.convertBegin = t.at[b];
+                r.convertEnd = t.at[e];
+                r.lettersEnd = e;
             }
         }
     }
-    if (possessive) {
-        const int cost = ReadingCost(other, whole.data(), same.data(), stem, costs.separator);
-        if (cost < converted) {
-            converted = cost;
-            convertBegin = 0;
-            convertEnd = at[stem];
+    if (l.possessive) {
+        const int cost = ReadingCost(l.other, l.whole.data(), same, l.stem, costs.model);
+        if (cost < r.converted) {
+            r.converted = cost;
+            r.convertBegin = 0;
+            r.convertEnd = t.at[l.stem];
         }
     }
-    // What the dictionary knows of the letters either way. A word of the
-    // dictionary, a name or a chat word on one side and none on the other is
-    // the plainest evidence there is: it carries a word typed alone on the
-    // wrong layout ("have you met Jktu" is "Олег"). A name or an abbreviation
-    // as typed is kept more cheaply inside a converted line, one as
-    // converted ("МФЦ" for "VAW") is not. Words whose readings differ by more
-    // than any line could outweigh are not looked up: the answer would not
-    // change their choice, and the look-ups are a good part of the time.
-    const auto capitals = std::count_if(c + first, c + last + 1, IsUpper);
-    const bool acronym = capitals >= 2 && capitals <= 5 && std::none_of(c + first, c + last + 1, IsLower);
-    const bool close = std::abs(typedCost - converted) < kKnownWordReach;
-    const WordInfo typedWord =
-        close || IsUpper(c[first]) ? LookUpWord(typed, c + first, last + 1 - first) : WordInfo{};
-    WordInfo otherWord = otherLetters && (close || acronym)
-                             ? LookUpWord(other, whole.data() + otherFirst, otherLast + 1 - otherFirst)
-                             : WordInfo{};
+    return r;
+}
+
+// The short commands and acronyms of everyday work that chat in Russian
+// names in Latin letters, written for this program from the commands of
+// coreutils, procps, openssh and the package managers and from the roles
+// and terms of software teams: two or three letters each, in small
+// letters. The dictionary knows most of them, but too rarely or too
+// shortly for their letters alone to carry a conversion.
+bool IsShortTechWord(const char32_t* w, std::size_t n) {
+    static constexpr std::u32string_view kWords[] = {
+        // commands
+        U"ls", U"cd", U"id", U"rm", U"du", U"df", U"ps", U"cp", U"mv", U"ln", U"vi", U"wc", U"dd", U"su",
+        U"ssh", U"scp", U"npm", U"pip", U"apt", U"git", U"vim", U"sed", U"awk", U"cat", U"top", U"tar", U"dnf",
+        U"yum", U"gcc", U"pwd", U"env", U"kill",
+        // roles and terms of teams
+        U"pr", U"mr", U"qa", U"pm", U"po", U"cv", U"ui", U"ux", U"hr", U"ci", U"cd", U"os", U"vm", U"db",
+        U"api", U"sdk", U"ide", U"cli", U"vpn", U"dns", U"ssl", U"url", U"sql", U"css", U"cto", U"ceo",
+    };
+    if (n < 2 || n > 4) return false;
+    char32_t lower[4];
+    for (std::size_t i = 0; i < n; ++i) lower[i] = w[i] | 0x20;
+    return std::find(std::begin(kWords), std::end(kWords), std::u32string_view(lower, n)) != std::end(kWords);
+}
+
+// What the dictionary knows of the letters either way, and what that takes
+// off each reading. A word of the dictionary, a name or a chat word on one
+// side and none on the other is the plainest evidence there is: it carries
+// a word typed alone on the wrong layout ("have you met Jktu" is "Олег").
+struct Evidence {
+    // The readings are near enough for a line to choose between them; words
+    // further apart are not looked up: the answer would not change their
+    // choice, and the look-ups are a good part of the time.
+    bool close;
+    WordInfo typedWord, otherWord;
+    std::size_t otherFirst, otherLast;  // the letters of otherWord in the other reading
+    int typedBonus, otherBonus;         // taken off each reading's cost
+};
+
+Evidence WeighEvidence(const Letters& l, const Readings& r, const WordCosts& costs) {
+    const char32_t* c = l.c;
+    Evidence e;
+    e.close = std::abs(r.typed - r.converted) < costs.knownReach;
+    e.typedWord = e.close || IsUpper(c[l.first]) ? LookUpWord(l.typed, c + l.first, l.last + 1 - l.first, costs.model)
+                                                 : WordInfo{};
+    e.otherFirst = l.otherFirst;
+    e.otherLast = l.otherLast;
+    const bool lookOther = l.otherLetters && (e.close || l.acronym);
+    e.otherWord = lookOther ? LookUpWord(l.other, l.whole.data() + l.otherFirst, l.otherLast + 1 - l.otherFirst,
+                                         costs.model)
+                            : WordInfo{};
     // Else over the letters as typed, when a sign after them is a letter
     // on the other layout that was typed as a sign: "Ceplfkm," is Суздаль,.
-    if (otherLetters && (close || acronym) && !otherWord.known && (otherFirst != first || otherLast != last)) {
-        const WordInfo inner = LookUpWord(other, whole.data() + first, last + 1 - first);
+    if (lookOther && !e.otherWord.known && (l.otherFirst != l.first || l.otherLast != l.last)) {
+        const WordInfo inner = LookUpWord(l.other, l.whole.data() + l.first, l.last + 1 - l.first, costs.model);
         if (inner.known) {
-            otherWord = inner;
-            otherFirst = first;
-            otherLast = last;
+            e.otherWord = inner;
+            e.otherFirst = l.first;
+            e.otherLast = l.last;
         }
     }
     // Only words of three letters or more are evidence.
-    const bool evidenceWord = close && last - first >= 2;
-    const bool otherEvidence = close && otherLetters && otherLast - otherFirst >= 2;
-    if (evidenceWord && typedWord.known && !otherWord.known) typedCost -= kKnownWordBonus;
-    // A name or an abbreviation typed all in lowercase ("ehf") still beats
-    // a string no dictionary holds ("github" in Russian text), but not a
-    // known word as converted ("ура").
-    // Nor does a word whose other reading starts at a sign typed before it
-    // as a letter: "<the!" is "Беру!", not "the" after a bracket.
-    const bool typedKnown = typedWord.known && !(capitals == 0 && (typedWord.name || typedWord.abbreviation)) &&
-                            !(otherLetters && otherFirst < first);
+    const bool typedEvidence = e.close && l.last - l.first >= 2;
+    const bool otherEvidence = e.close && l.otherLetters && e.otherLast - e.otherFirst >= 2;
+    // A short command or acronym of everyday work typed on the Russian
+    // layout, unknown as typed ("ЗК" is PR, "ды" ls, "ыыр" ssh), is as
+    // plain as a known word.
+    const bool tech = e.close && l.script == kCyrillic && !e.typedWord.known && l.otherLetters &&
+                      e.otherFirst == l.first && e.otherLast == l.last &&
+                      IsShortTechWord(l.whole.data() + l.first, l.last + 1 - l.first);
+    e.typedBonus = typedEvidence && e.typedWord.known && !e.otherWord.known ? costs.knownWord : 0;
     // An acronym typed in capitals that its language knows as one ("ИП",
     // "PDF") is kept unless its line says otherwise, even when its letters
     // read as a commoner word of the other language.
-    if (acronym && typedWord.abbreviation) typedCost -= kKnownWordBonus / 2;
-    SetState(w, StateOf(false, typed), typedCost, false, 0, 0);
-
-    if (IsEmoticon(whole.data(), n) && !IsEmoticon(c, n)) converted = std::min(converted, kEmoticonCost);
+    if (l.acronym && e.typedWord.abbreviation) e.typedBonus += costs.knownAcronym;
+    // A name or an abbreviation typed all in lowercase ("ehf") does not
+    // count as known against a known word as converted ("ура"); nor does a
+    // word whose other reading starts at a sign typed before it as a letter:
+    // "<the!" is "Беру!", not "the" after a bracket.
+    const bool typedKnown = e.typedWord.known &&
+                            !(l.capitals == 0 && (e.typedWord.name || e.typedWord.abbreviation)) &&
+                            !(l.otherLetters && e.otherFirst < l.first);
     // Known converted and unknown as typed is worth more than the other way
     // round: an unknown string is rarely typed on purpose, and such a word
     // typed alone inside a line of the other language ("закрыл задачу в
     // ошкф", "have you met Jktu") must pay for two switches of layout and
-    // two of language.
-    // Not so for a word of several capitals, an acronym or a brand, which
-    // either layout types as a string no dictionary holds ("HFT", "PDFs"),
-    // nor for a short lowercase word,
-    // which a rare word or a word of old spelling often reads as, unless
-    // that is an abbreviation ("в зва" is pdf).
-    // So is an acronym unknown as typed whose letters are a known word or
-    // acronym of the other language: "нужен МЗТ" is VPN.
-    // Not so for Latin capitals: those no dictionary holds are as often an
-    // English acronym of their own as a Russian one typed on US keys ("the
-    // XDR format" is no ЧВК); the line decides.
-    if (otherEvidence && otherWord.known && !typedKnown && !(t.latin && acronym)) {
-        converted -= kKnownWordBonus;
-        if (capitals <= 1 && (otherLast - otherFirst >= 3 || IsUpper(whole[otherFirst]) || otherWord.abbreviation ||
-                              otherWord.cost <= kCommonWord)) converted -= kKnownOtherBonus;
-        else if (acronym && !typedWord.known) converted -= kKnownOtherBonus;
-        if (capitals == 1 && IsUpper(c[first]) && otherWord.name && !typedWord.known) converted -= kKnownNameBonus;
+    // two of language. Not so for a word of several capitals, an acronym or
+    // a brand, which either layout types as a string no dictionary holds
+    // ("HFT", "PDFs"), nor for a short lowercase word, which a rare word or a
+    // word of old spelling often reads as, unless that is an abbreviation
+    // ("в зва" is pdf) or common (ики is brb). So is an acronym unknown as
+    // typed whose letters are a known word or acronym of the other language:
+    // "нужен МЗТ" is VPN. Not so for Latin capitals: those no dictionary
+    // holds are as often an English acronym of their own as a Russian one
+    // typed on US keys ("the XDR format" is no ЧВК); the line decides.
+    e.otherBonus = tech ? costs.knownOther : 0;
+    if (!tech && otherEvidence && e.otherWord.known && !typedKnown && !(l.script == kLatin && l.acronym)) {
+        e.otherBonus = costs.knownWord;
+        if (l.capitals <= 1 && (e.otherLast - e.otherFirst >= 3 || IsUpper(l.whole[e.otherFirst]) ||
+                                e.otherWord.abbreviation || e.otherWord.cost <= costs.commonWord))
+            e.otherBonus += costs.knownOther;
+        else if (l.acronym && !e.typedWord.known)
+            e.otherBonus += costs.knownOther;
+        if (l.capitals == 1 && IsUpper(c[l.first]) && e.otherWord.name && !e.typedWord.known)
+            e.otherBonus += costs.knownName;
     }
+    return e;
+}
+
+// The final costs of the two readings, after the shapes that are no words:
+// emoticons, lone letters, codes and amounts.
+struct Costs {
+    int typed, converted;
+    std::size_t convertBegin, convertEnd;
+};
+
+Costs AdjustForShape(const Chars& t, const Letters& l, const Readings& r, const Evidence& e,
+                     const WordCosts& costs) {
+    const char32_t* c = l.c;
+    const std::size_t n = l.n;
+    Costs k{r.typed - e.typedBonus, r.converted, r.convertBegin, r.convertEnd};
+    if (IsEmoticon(l.whole.data(), n) && !IsEmoticon(c, n)) k.converted = std::min(k.converted, costs.emoticon);
+    k.converted -= e.otherBonus;
     // A string that neither dictionary holds, but whose letters read far
     // better converted, is a word typed on the wrong layout: a brand or a
     // word no list has ("смонтируй в сфзсге" is capcut, "we brought back
     // xehx[tkf" is чурчхела). On the tuning parts no correctly typed word of
     // four letters or more reads better converted by more than 7 nats, and
     // most garbled ones do by more than 20.
-    const int shape = typedCost - converted - kShapeEvidence;
-    if (close && shape > 0 && !typedWord.known && !otherWord.known && otherLetters && otherLast - otherFirst >= 3)
-        converted -= std::min(2 * shape, kKnownWordBonus + kKnownOtherBonus / 2);
-    converted += costs.convertBias;
+    const int shape = k.typed - k.converted - costs.shapeEvidence;
+    if (e.close && shape > 0 && !e.typedWord.known && !e.otherWord.known && l.otherLetters &&
+        e.otherLast - e.otherFirst >= 3)
+        k.converted -= std::min(Share(shape, costs.shapeFactor), costs.shapeCap);
+    k.converted += costs.convertBias;
     // A lone letter says little about its language; it needs its neighbours'
     // plain support ("b" for и in a garbled line, not "р" in an English one).
     // Not so when it was a sign: "7Ж30" is "7:30".
-    const bool lone = first == last;
-    if (lone && HasLetter(whole.data(), n) && !IsOneLetterWord(whole[first], other)) converted += kLoneLetterCost;
-    if (t.latin && LooksLikeCode(c, whole.data(), n)) {
+    if (l.first == l.last && HasLetter(l.whole.data(), n) && !IsOneLetterWord(l.whole[l.first], l.other))
+        k.converted += costs.loneLetter;
+    if (l.code) {
         // Single letters between digits are no words in either reading
         // ("B2B", "A4", "4K" are not "И2И", "Ф4", "4Л"), though a Russian
         // one-letter word would weigh as one.
-        if (SingleLettersAmongDigits(c, n)) {
-            typedCost = std::min(typedCost, converted);
-            SetState(w, StateOf(false, typed), typedCost, false, 0, 0);
-        }
-        converted += costs.codeShape;
+        if (SingleLettersAmongDigits(c, n)) k.typed = std::min(k.typed, k.converted);
+        k.converted += costs.codeShape;
     }
     // A number with a Russian unit ("500h" is 500р) is likelier than the
     // same with a Latin letter, a price in roubles most of all; a line of
-    // English keeps it.
-    // A comma typed after it on US keys is a comma: "1490h," is 1490р,.
+    // English keeps it. A comma typed after it on US keys is a comma:
+    // "1490h," is 1490р,.
     const std::size_t amount = t.latin && n > 2 && c[n - 1] == ',' ? n - 1 : n;
-    if (t.latin && IsAmount(whole.data(), amount) && !IsLatinMultiplier(c, amount)) {
-        converted = std::min(converted, typedCost - kAmountEvidence + costs.convertBias);
+    if (t.latin && IsAmount(l.whole.data(), amount) && !IsLatinMultiplier(c, amount)) {
+        k.converted = std::min(k.converted, k.typed - costs.amountEvidence + costs.convertBias);
         if (amount < n) {  // the comma stays one, whatever else "рб" could be
-            convertBegin = 0;
-            convertEnd = at[amount];
+            k.convertBegin = 0;
+            k.convertEnd = t.at[amount];
         }
     }
-    SetState(w, otherState, converted, true, convertBegin, convertEnd);
-    if (close && !typedWord.known && !otherWord.known) w.unknownEvidence = typedCost - converted;
-    w.lettersEnd = static_cast<std::uint16_t>(at[lettersEnd]);
-    w.commaAfter = lettersEnd + 1 == n && c[n - 1] == ',';
-    w.startsLower = IsLower(c[first]);
-    // Not when the sign is a letter's key on the other layout: "gthtpdjy." is "перезвоню".
-    w.sentenceEnd = last + 1 < n && std::all_of(c + last + 1, c + n, [&](char32_t ch) {
-        return (ch == '.' || ch == '?' || ch == '!' || ch == U'\u2026') &&
-               ScriptOf(OtherReading(ch, DirectionOf(otherState))) == kNoScript;
-    });
-    w.oneRun = capitals <= 1 && std::all_of(c + first, c + last + 1, [&](char32_t ch) { return ScriptOf(ch) == script; });
+    return k;
+}
 
-    // Either language, converted: the letters kept. In a line of the other
-    // language the signs after them are converted too, unless that makes
-    // them letters: a brand typed on US keys inside garbled Russian was typed
-    // right by chance, its comma was not ("Telegram?" is "Telegram,"). In a
-    // line of its own language the word was typed after a switch of layout,
-    // and so was what follows it. Names and brands have more than one letter;
-    // a lone one kept would be a letter of the other alphabet.
-    // Acronyms (two to five capitals) are kept across languages more often
-    // than names: "PDF", "HDMI" and "МТС" in either text.
-    if (!lone) {
-        int keep = costs.keepLetters;
-        // A known English word capitalised inside a line of the other
-        // language ("Steam", "Apple") is most likely a name.
-        const bool capitalised = t.latin && typedWord.known && capitals == 1 && IsUpper(c[first]);
-        if (typedWord.name || typedWord.abbreviation || capitalised) keep = costs.keepLetters / 2;
-        // Russian text is full of Latin acronyms, English text seldom holds
-        // Cyrillic ones: "взял DJI на прокат" is no ВОШ.
-        else if (acronym && !otherWord.abbreviation) keep = t.latin ? costs.keepLetters / 2 : costs.keepLetters * 3 / 4;
-        const int kept = typedCost + keep + costs.convertBias;
-        bool changes = false, letters = false;
-        for (std::size_t i = last + 1; i < n; ++i) {
-            const char32_t r = OtherReading(c[i], DirectionOf(otherState));
-            changes = changes || r != c[i];
-            letters = letters || ScriptOf(r) != kNoScript;
-        }
-        // The signs after the letters weigh about the same either way; the
-        // line decides.
-        SetState(w, KeptLettersState(other), kept, changes && !letters, at[last + 1], size);
-        SetState(w, KeptLettersState(typed), kept, false, 0, 0);
+// Either language, converted: the letters kept. In a line of the other
+// language the signs after them are converted too, unless that makes them
+// letters: a brand typed on US keys inside garbled Russian was typed right
+// by chance, its comma was not ("Telegram?" is "Telegram,"). In a line of
+// its own language the word was typed after a switch of layout, and so was
+// what follows it. Names and brands have more than one letter; a lone one
+// kept would be a letter of the other alphabet. Acronyms (two to five
+// capitals) are kept across languages more often than names: "PDF", "HDMI"
+// and "МТС" in either text.
+void AddKeptLetters(const Chars& t, const Letters& l, const Evidence& e, int typedCost, const WordCosts& costs,
+                    WordReadings& w) {
+    if (l.first == l.last) return;
+    int keep = costs.keepLetters;
+    // A known English word capitalised inside a line of the other language
+    // ("Steam", "Apple") is most likely a name.
+    const bool capitalised = t.latin && e.typedWord.known && l.capitals == 1 && IsUpper(l.c[l.first]);
+    if (e.typedWord.name || e.typedWord.abbreviation || capitalised) keep = costs.keptName;
+    // Russian text is full of Latin acronyms, English text seldom holds
+    // Cyrillic ones: "взял DJI на прокат" is no ВОШ.
+    else if (l.acronym && !e.otherWord.abbreviation)
+        keep = t.latin ? costs.keptLatinAcronym : costs.keptCyrillicAcronym;
+    const int kept = typedCost + keep + costs.convertBias;
+    bool changes = false, letters = false;
+    for (std::size_t i = l.last + 1; i < l.n; ++i) {
+        const char32_t r = OtherReading(l.c[i], l.toOther);
+        changes = changes || r != l.c[i];
+        letters = letters || ScriptOf(r) != kNoScript;
     }
+    // The signs after the letters weigh about the same either way; the line
+    // decides.
+    SetState(w, KeptLettersState(l.other), kept, changes && !letters, t.at[l.last + 1], t.at[l.n]);
+    SetState(w, KeptLettersState(l.typed), kept, false, 0, 0);
+}
+
+// Tokens typed on Latin keys that are no word of either language, whatever
+// their letters read as: hashes and keys, numbers with letters in them ("250D", "v1.2",
+// "x86_64"), codes ("C#", "F#", "C++"), options ("-d", "(-r)",
+// "--force"), URLs, addresses, paths and identifiers. Not an amount ("500h"
+// is 500р, "1500р") nor a time whose letters are signs ("7Ж30").
+bool IsNonWord(const Letters& l, const WordCosts& costs) {
+    const char32_t* c = l.c;
+    const std::size_t n = l.n;
+    // Typed in Cyrillic, a code's capitals may be signs typed with Shift
+    // ("уккщкЖ" is "error:"), its digits a number's ("шз2л" is ip2k): only
+    // Latin keys are weighed.
+    if (l.script != kLatin) return false;
+    bool shape = l.code;
+    if (!shape && !l.codeSigns) return false;
+    // A key chord: "C-x", "M-x", "(C-v)".
+    const char32_t* key = std::find_if(c, c + n, [](char32_t ch) { return ScriptOf(ch) != kNoScript; });
+    shape = shape || (key + 2 < c + n && IsUpper(key[0]) && key[1] == '-' && ScriptOf(key[2]) != kNoScript &&
+                      (key == c || ScriptOf(key[-1]) == kNoScript));
+    // A call: letters, then arguments in brackets ("gsub(r,s,t)"; not a
+    // plural, "file(s)").
+    const char32_t* open = std::find(c, c + n, U'(');
+    shape = shape || (open != c && open + 3 < c + n && ScriptOf(open[-1]) != kNoScript && c[n - 1] == ')');
+    for (std::size_t i = 1; i < n && !shape; ++i)
+        shape = (c[i] == '#' || c[i] == '+') && ScriptOf(c[i - 1]) != kNoScript;
+    std::size_t dash = 0;  // an option, after any brackets or quotes: "-d", "(-r)", "--force"
+    while (dash < n && (c[dash] == '(' || c[dash] == '[' || c[dash] == '"' || c[dash] == '\'')) ++dash;
+    shape = shape || (dash + 1 < n && c[dash] == '-' && (ScriptOf(c[dash + 1]) != kNoScript || c[dash + 1] == '-'));
+    const std::size_t amount = n > 2 && c[n - 1] == ',' ? n - 1 : n;  // "1490h," is 1490р,
+    if (!shape || !HasLetter(l.whole.data(), n) || IsAmount(l.whole.data(), amount) || IsEmoticon(c, n) ||
+        IsEmoticon(l.whole.data(), n))
+        return false;
+    // Unless its converted letters are words, each of two letters or more:
+    // "ht;bv_nhfypfrwbb" is режим_транзакции, "BVZ_<L" ИМЯ_БД.
+    bool words = false;
+    for (std::size_t i = 0; i < n;) {
+        if (ScriptOf(l.whole[i]) == kNoScript || ScriptOf(l.whole[i]) == l.script) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < n && ScriptOf(l.whole[j]) != kNoScript && ScriptOf(l.whole[j]) != l.script) ++j;
+        if (j - i < 2 || !LookUpWord(l.other, l.whole.data() + i, j - i, costs.model).known) return true;
+        words = true;
+        i = j;
+    }
+    return !words;
+}
+
+// What the line asks of a word's letters as typed.
+LetterTraits DescribeLetters(const Chars& t, const Letters& l, const Evidence& e, std::size_t lettersEnd,
+                             const WordCosts& costs) {
+    const char32_t* c = l.c;
+    const std::size_t n = l.n;
+    LetterTraits a;
+    a.lettered = true;
+    a.typedLanguage = l.typed;
+    a.lettersEnd = static_cast<std::uint16_t>(t.at[lettersEnd]);
+    a.commaAfter = lettersEnd + 1 == n && c[n - 1] == ',';
+    a.startsLower = IsLower(c[l.first]);
+    // Not when the sign is a letter's key on the other layout: "gthtpdjy." is "перезвоню".
+    a.sentenceEnd = l.last + 1 < n && std::all_of(c + l.last + 1, c + n, [&](char32_t ch) {
+        return (ch == '.' || ch == '?' || ch == '!' || ch == U'\u2026') &&
+               ScriptOf(OtherReading(ch, l.toOther)) == kNoScript;
+    });
+    a.oneRun = l.capitals <= 1 &&
+               std::all_of(c + l.first, c + l.last + 1, [&](char32_t ch) { return ScriptOf(ch) == l.script; });
+    a.nonWord = (l.code || l.codeSigns) && IsNonWord(l, costs);
+    bool digitAfter = false;
+    for (std::size_t i = n; a.nonWord && i-- > l.last + 1;) {
+        a.signInNumber = a.signInNumber || (!l.same[i] && digitAfter);
+        digitAfter = digitAfter || IsDigit(c[i]);
+    }
+    a.capitalsOnly = n <= 3 && std::all_of(c, c + n, IsUpper);
+    if (l.first != l.last && !l.acronym) return a;
+    // A lone letter or an acronym, whose other reading has the same letters
+    // (not "JU\"", which is ОГЭ; a comma after it is a comma: "план B,"),
+    // no digit, and is no emoticon ("Ж)" is ":)").
+    const bool sameLetters = l.otherLetters && l.otherFirst == l.first && l.otherLast >= l.last &&
+                             std::all_of(c + l.last + 1, c + l.otherLast + 1, [](char32_t ch) { return ch == ','; });
+    if (!sameLetters || std::any_of(c, c + n, IsDigit) || IsEmoticon(l.whole.data(), n)) return a;
+    // An acronym unknown as typed whose letters read as a word or acronym of
+    // the other language is none (ЗДГП is PLUG); Latin capitals in Cyrillic
+    // text must read as a Russian abbreviation or a listed or common word
+    // (TUHY is ЕГРН, BYY ИНН; FHS is no АРЫ).
+    const bool otherForm = e.otherWord.known && (l.script == kCyrillic || e.otherWord.abbreviation ||
+                                                  e.otherWord.cost <= costs.acronymWord);
+    a.shortForm = l.first == l.last || e.typedWord.known || !otherForm;
+    a.oneLetterWord = l.first == l.last && IsOneLetterWord(l.whole[l.first], l.other);
+    return a;
+}
+
+}  // namespace
+
+WordCosts WordCosts::From(const AutoLayoutSettings& s) {
+    WordCosts c;
+    c.model = ModelCosts::From(s);
+    c.convertBias = CostUnits(s.convertBias);
+    c.keepEdges = CostUnits(s.keepEdgesCost);
+    c.loneLetter = CostUnits(s.loneLetterCost);
+    c.emoticon = CostUnits(s.emoticonCost);
+    c.knownWord = CostUnits(s.knownWordBonus);
+    c.knownOther = CostUnits(s.knownOtherBonus);
+    c.knownName = CostUnits(s.knownNameBonus);
+    c.knownAcronym = Share(c.knownWord, s.knownAcronymShare);
+    c.knownReach = CostUnits(s.knownWordReach);
+    c.commonWord = CostUnits(s.commonWord);
+    c.acronymWord = CostUnits(s.acronymWord);
+    c.shapeEvidence = CostUnits(s.shapeEvidence);
+    c.shapeFactor = s.shapeFactor;
+    c.shapeCap = CostUnits(s.shapeCap);
+    c.codeShape = CostUnits(s.codeShapeCost);
+    c.amountEvidence = CostUnits(s.amountEvidence);
+    c.signEvidence = CostUnits(s.signEvidence);
+    c.keepLetters = CostUnits(s.keepLettersCost);
+    c.keptName = Share(c.keepLetters, s.keptNameShare);
+    c.keptLatinAcronym = Share(c.keepLetters, s.keptLatinAcronymShare);
+    c.keptCyrillicAcronym = Share(c.keepLetters, s.keptCyrillicAcronymShare);
+    return c;
+}
+
+WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const WordCosts& costs) {
+    Chars t;
+    if (word.size() > kAutoMaxWordBytes) return {};
+    if (!Decode(word, encoding, t)) {
+        WordReadings w;
+        w.letters.foreign = t.foreign;
+        return w;
+    }
+    if (t.n == 0 || (t.latin && t.cyrillic)) return {};
+    if (!t.latin && !t.cyrillic) return AnalyseSigns(t, word.size(), costs);
+    const Letters letters = ReadLetters(t);
+    const Readings readings = WeighReadings(t, letters, costs);
+    const Evidence evidence = WeighEvidence(letters, readings, costs);
+    const Costs final = AdjustForShape(t, letters, readings, evidence, costs);
+    WordReadings w;
     w.hasOther = true;
-    MarkCommas(w, c[n - 1], at[n - 1]);
+    SetState(w, StateOf(false, letters.typed), final.typed, false, 0, 0);
+    SetState(w, StateOf(true, letters.other), final.converted, true, final.convertBegin, final.convertEnd);
+    AddKeptLetters(t, letters, evidence, final.typed, costs, w);
+    MarkCommas(w, t.c[t.n - 1], t.at[t.n - 1]);
+    w.letters = DescribeLetters(t, letters, evidence, readings.lettersEnd, costs);
+    if (evidence.close && !evidence.typedWord.known && !evidence.otherWord.known)
+        w.unknownEvidence = final.typed - final.converted;
     return w;
 }
 

@@ -27,6 +27,7 @@
 // the layouts type differently ("2024", "-").
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -36,13 +37,16 @@
 
 namespace layout::detail {
 
-// The costs of the analysis, in kCostUnits (from AutoLayoutSettings).
+// The costs of the analysis, in kCostUnits (from AutoLayoutSettings, where
+// each is described).
 struct WordCosts {
-    int keepEdges;    // for converting only from the first to the last letter
-    int codeShape;    // for converting what looks like a URL, path or identifier
-    int convertBias;  // for every converted reading
-    int keepLetters;  // for keeping the letters in a converted state
-    int separator;    // for each run of non-letters between letters the layouts change
+    ModelCosts model;
+    int convertBias, keepEdges, loneLetter, emoticon;
+    int knownWord, knownOther, knownName, knownAcronym, knownReach, commonWord, acronymWord;
+    int shapeEvidence, shapeCap;
+    float shapeFactor;
+    int codeShape, amountEvidence, signEvidence;
+    int keepLetters, keptName, keptLatinAcronym, keptCyrillicAcronym;
 
     static WordCosts From(const AutoLayoutSettings& s);
 };
@@ -66,39 +70,60 @@ constexpr ConversionDirection DirectionOf(int state) {
 // The cost of a state the word cannot be in.
 inline constexpr int kImpossible = 1 << 24;
 
-struct WordReadings {
-    bool hasOther = false;  // false: the word stays, whatever its neighbours
-    int cost[kStates] = {kImpossible, kImpossible, kImpossible, kImpossible, kImpossible, kImpossible};
-    // For each state: whether its text differs from the word as typed, and
-    // the bytes [begin, end) of the word it converts (DirectionOf the state).
-    bool changes[kStates] = {};
-    std::uint16_t begin[kStates] = {};
-    std::uint16_t end[kStates] = {};
-    // Where the converted letters end: a word converted alone inside a line
+// One state of a word: what it costs, and the text it gives.
+struct StateReading {
+    int cost = kImpossible;
+    bool changes = false;      // its text differs from the word as typed
+    bool endsInComma = false;  // its text ends in a comma
+    // The bytes [begin, end) of the word it converts (DirectionOf the state).
+    std::uint16_t begin = 0, end = 0;
+};
+
+// An alphabet a word's letters outside Russian and English extend.
+enum class Alphabet : unsigned char { None, Latin, Cyrillic };
+
+// What the line asks of a word's letters as typed.
+struct LetterTraits {
+    bool lettered = false;  // it has letters, of typedLanguage's alphabet
+    Language typedLanguage = Language::English;
+    // Its letters are one run with no sign between them and at most one
+    // capital: a word its letters alone can decide, unlike a date ("пн-пт")
+    // or an acronym.
+    bool oneRun = false;
+    bool startsLower = false;  // its first letter is a small one
+    bool commaAfter = false;   // a comma alone follows its letters
+    // What follows its letters ends a sentence ("?", "!", "...", "."): at
+    // the end of a line, such a sign after a word converted alone was typed
+    // for the line ("where's Gfif?" is "where's Паша?").
+    bool sentenceEnd = false;
+    // Where its converted letters end: a word converted alone inside a line
     // of the other language keeps what follows ("скачай еудупкфь, там" is
     // "скачай telegram, там"), since the line's punctuation was typed for it.
     std::uint16_t lettersEnd = 0;
-    // Whether what follows its letters, as typed, ends a sentence ("?", "!",
-    // "...", "."): at the end of a line, such a sign after a word converted
-    // alone was typed for the line ("where's Gfif?" is "where's Паша?").
-    bool sentenceEnd = false;
-    // Whether a comma alone follows its letters as typed, and whether its
-    // first letter is a small one.
-    bool commaAfter = false;
-    bool startsLower = false;
-    // For each state: whether its text ends in a comma.
-    bool endsInComma[kStates] = {};
-    // Whether its letters, as typed, are one run with no sign between them
-    // and at most one capital: a word its letters alone can decide, unlike
-    // a date ("пн-пт") or an acronym.
-    bool oneRun = false;
+    // No word of either language: a code, a hash, an option, a number with
+    // letters in it. It converts only in a line typed wholly on the wrong
+    // layout, and only when its own reading is likelier so.
+    bool nonWord = false;
+    // A lone letter or an acronym ("C", "b", "CV"): inside text of the other
+    // alphabet it is what was meant, never a look-alike of that alphabet.
+    bool shortForm = false;
+    bool signInNumber = false;  // a sign the layouts change after its letters, before a digit ("/a/b/77")
+    bool oneLetterWord = false;  // a lone letter that is a word converted ("F" is А, "b" is и)
+    bool capitalsOnly = false;  // one to three capitals and nothing else: a plate's letters
+    // The word has a letter outside Russian and English ("ї", "ö"): it and
+    // the words of its alphabet around it are another language (no other
+    // reading for itself).
+    Alphabet foreign = Alphabet::None;
+};
+
+struct WordReadings {
+    bool hasOther = false;  // false: the word stays, whatever its neighbours
+    std::array<StateReading, kStates> state;
+    LetterTraits letters;
     // For a word neither dictionary knows in either reading: how much
     // cheaper its own converted reading is than as typed, in cost units;
     // kImpossible for any other word.
     int unknownEvidence = kImpossible;
-    // Whether it has letters, and the language of its alphabet as typed.
-    bool lettered = false;
-    Language typedLanguage = Language::English;
 };
 
 // Analyses `word` (no whitespace in it) in `encoding`.

@@ -67,11 +67,13 @@ const Case kCases[] = {
     {"version numbers stay", "version 1.2.3, build 2015", "version 1.2.3, build 2015"},
     // URLs, e-mail addresses, paths and identifiers stay unless plainly garbled.
     {"url in a garbled line", "jnrhjq https://example.com/path", "открой https://example.com/path"},
+    {"a url's path stays before a garbled word", "https://host.example/a/b/77 ntrcn", "https://host.example/a/b/77 текст"},
     {"e-mail in a garbled line", "gbib yf ivan@mail.ru", "пиши на ivan@mail.ru"},
     {"path in a garbled line", "pfgecnb /usr/bin/env", "запусти /usr/bin/env"},
     {"identifiers", "the snake_case and getValue names", "the snake_case and getValue names"},
     {"command-line option", "use -mevexlig=256 here", "use -mevexlig=256 here"},
     {"garbled identifier stays", "gthtvtyyfz snake_case", "переменная snake_case"},
+    {"a command-line option in russian text stays", "запусти с ключом -d", "запусти с ключом -d"},
     {"assignment stays in a garbled line", "ghbdtn a=b", "привет a=b"},
     {"backslash escape stays in a garbled line", "pfgecnb \\n", "запусти \\n"},
     // Tokens without letters follow their line: times, prices, decimals, №,
@@ -83,6 +85,8 @@ const Case kCases[] = {
     {"a score alone", "4^0", "4:0"},
     {"a power in a line typed right stays", "about 10^6 users", "about 10^6 users"},
     {"time in a correct line", "встреча в 19:00", "встреча в 19:00"},
+    {"a full stop after a time", "dcnhtxf d 19^00.", "встреча в 19:00."},
+    {"a number, a dash and a russian unit", "заправился на Shell 95-v gj 48h", "заправился на Shell 95-м по 48р"},
     {"comma after a number", "cnjbn 20? yt 30", "стоит 20, не 30"},
     {"decimal point", "ntvgthfnehf 37/8? yt ghble", "температура 37.8, не приду"},
     {"numero sign", "rjvyfnf #5", "комната №5"},
@@ -128,11 +132,19 @@ const Case kCases[] = {
     {"a letter alone drawn out is no word", "zzz спать пора", "zzz спать пора"},
     {"the key of ю at a known form's end", "я в метро, gthtpdjy.", "я в метро, перезвоню"},
     {"acronym kept before a garbled comma", "мы идем в KFC? ns c yfvb&", "мы идем в KFC, ты с нами?"},
+    {"a name kept before a garbled question mark", "pfdtkf Todoist& bkb ,evf;ysq cgbcjr&",
+     "завела Todoist? или бумажный список?"},
     {"a verb form whose stem changes", "z yfgbie tve pfdnhf", "я напишу ему завтра"},
     // Names, services and acronyms typed alone on the wrong layout inside a
     // line typed right; the line's punctuation around them stays.
     {"service from the list of names", "залей на пшедфи", "залей на gitlab"},
     {"garbled acronym", "нужен МЗТ для работы", "нужен VPN для работы"},
+    {"latin capitals that read as a russian acronym", "нужен BYY для договора", "нужен ИНН для договора"},
+    {"a one-letter word on us keys starts a line", "F потом - удобные!", "А потом - удобные!"},
+    // Short commands and acronyms of everyday work typed on the Russian layout.
+    {"a two-letter acronym", "проверь ЗК перед релизом", "проверь PR перед релизом"},
+    {"a two-letter command", "запусти ды в папке", "запусти ls в папке"},
+    {"a three-letter command", "зайди по ыыр на сервер", "зайди по ssh на сервер"},
     {"garbled acronym in small letters", "скинь договор в зва, пожалуйста", "скинь договор в pdf, пожалуйста"},
     {"a common three-letter word", "ики, дверь", "brb, дверь"},
     {"known acronym alone stays", "ИП", "ИП"},
@@ -144,10 +156,15 @@ const Case kCases[] = {
     {"... before a word kept with little evidence", "вылезло окно гзвфеу куйгшкув, ставить?",
      "вылезло окно update required, ставить?"},
     {"comma typed right after a word on us keys", "ckeifq, i will call you later", "слушай, i will call you later"},
+    {"a comma typed right before a garbled stretch", "привет, ыщщт", "привет, soon"},
+    {"the sign after a garbled stretch before a small letter", "залил на GitHub yjdsq rjl? проверь",
+     "залил на GitHub новый код, проверь"},
     {"comma typed after switching back", "ерфтлы ащк ерфе, see you tomorrow", "thanks for that, see you tomorrow"},
     {"comma before the sentence going on", "иец, я уже дома", "btw, я уже дома"},
     {"time before a comma typed right", "dcnhtxf lj 18^00, ecgttv", "встреча до 18:00, успеем"},
     {"a stretch in the line's language converts its sign", "а сдача ,eltn& у меня крупные", "а сдача будет? у меня крупные"},
+    {"... a kept token without letters leaves the line's language as it was", "а сдача 20:00 ,eltn& у меня крупные",
+     "а сдача 20:00 будет? у меня крупные"},
     {"... but not its comma", "my train is фе 6Ж05, i'll text you", "my train is at 6:05, i'll text you"},
     {"... nor the sign that ends its sentence", "can you ыутв ьу еру дштл?", "can you send me the link?"},
     // A word no dictionary knows, typed right before words typed right.
@@ -168,6 +185,54 @@ const Case kCases[] = {
     {"other letters", "café Straße її", "café Straße її"},
 };
 
+// Correct text that holds no word of either language, letters of the other
+// alphabet, or words of other languages: none of it may change.
+const char* const kCorrectText[] = {
+    // Hashes, keys and numbers with letters, alone or in Russian text.
+    "d41d8cd98f00b204",
+    "ключ: fe3b2ac90d1e",
+    "md5 не сходится: 7ad14f0e29c3b86d5e1f70a4c2b9d386",
+    "ошибка 0x80070005",
+    "ключ sk_live_51HqLyj",
+    "токен eyJhbGciOiJIUzI1NiJ9 истек",
+    "модель SM-G991B в наличии",
+    "купил Galaxy S23 вчера",
+    "версия v2.4.1 вышла",
+    // Code, options, calls, commands and paths.
+    "пример на F# и C#",
+    "сборка под x86_64 готова",
+    "флаг (-d) значит демон",
+    "запусти с -r и --force",
+    "use gsub(r,s,t) here",
+    "нажми C-x и выйди",
+    "смотри https://host.example/a/b/77",
+    "пиши на ivan.petrov@mail.ru",
+    "лежит в /usr/local/bin",
+    // Latin letters and acronyms in Russian text, and the reverse.
+    "пишу на C, не на C++",
+    "точки A и B",
+    "пункт c) договора",
+    "обнови CV",
+    "по стандарту FHS",
+    "план B, если дождь",
+    "вариант b правильный, а не d",
+    "press the р key",
+    // Licence plates.
+    "АВ 4521 ЕК",
+    "номер А123ВС 77",
+    // Other languages, with and without their own letters in each word.
+    "Вітамін C",
+    "Дякую, до зустрічі",
+    "ціна 450 грн, торг доречний",
+    "Хвала, видимо се сутра, љубим",
+    "Рахмет, көріскенше",
+    "Благодаря, до утре",
+    "Schön, dass du da bist",
+    "Dziękuję bardzo, do zobaczenia jutro",
+    "Merci beaucoup, à demain",
+    "Teşekkür ederim, görüşürüz",
+};
+
 using test_encodings::To1251;
 
 std::string InPieces(const std::string& text, TextEncoding enc, const std::vector<std::size_t>& cuts) {
@@ -186,6 +251,10 @@ std::string Repeat(const std::string& unit, std::size_t times) {
 TEST(AutoLayout, HardCasesUtf8) {
     for (const Case& c : kCases)
         EXPECT_EQ(AutoConvertLayout(c.typed, TextEncoding::Utf8), c.meant) << c.name << ": " << c.typed;
+}
+
+TEST(AutoLayout, CorrectTextOfNoWordsAndOtherLanguagesStays) {
+    for (const char* line : kCorrectText) EXPECT_EQ(AutoConvertLayout(line, TextEncoding::Utf8), line);
 }
 
 TEST(AutoLayout, HardCasesWindows1251) {
@@ -265,6 +334,19 @@ TEST(AutoLayout, LinesAreDecidedApart) {
     // The same ambiguous word follows the line it is in.
     EXPECT_EQ(AutoConvertLayout("lfq vyt here\ncome here please\n", TextEncoding::Utf8),
               "дай мне руку\ncome here please\n");
+    // Nothing of a line's decision carries to the next: every case after
+    // every other gives what each gives alone ("скачай еудупкфь, там" once
+    // left its kept punctuation to "pfdtkf Todoist& bkb").
+    std::vector<std::string> alone;
+    for (const Case& c : kCases) alone.push_back(AutoConvertLayout(c.typed, TextEncoding::Utf8));
+    AutoLayoutConverter converter(TextEncoding::Utf8);
+    for (std::size_t i = 0; i < std::size(kCases); ++i)
+        for (std::size_t j = 0; j < std::size(kCases); ++j) {
+            std::string out;
+            converter.Append(std::string(kCases[i].typed) + "\n" + kCases[j].typed, out);
+            converter.Finish(out);
+            ASSERT_EQ(out, alone[i] + "\n" + alone[j]) << kCases[i].typed << " / " << kCases[j].typed;
+        }
 }
 
 // Feeding a text in any pieces gives the one-shot result, with words,
@@ -370,6 +452,21 @@ TEST(AutoLayout, VeryLongLineIsDecidedInWindows) {
     EXPECT_GT(numbersOut.size(), numbers.size() - layout::kAutoMaxPendingBytes - 65536);
     plain.Finish(numbersOut);
     EXPECT_EQ(numbersOut, numbers);
+}
+
+// A window decides all but its last kAutoLookaheadWords words: the last
+// word it decides still sees the words after it, at any place in a line.
+TEST(AutoLayout, WindowEdgeWordsSeeTheWordsAfterThem) {
+    const struct {
+        const char* tail;
+        const char* meant;
+    } tails[] = {{"b z d ljvt", "и я в доме"}, {"f ns yt pyftim", "а ты не знаешь"}};
+    for (const auto& t : tails)
+        for (std::size_t before = layout::kAutoWindowWords - layout::kAutoLookaheadWords - 2;
+             before <= layout::kAutoWindowWords + 1; ++before) {
+            const std::string out = AutoConvertLayout(Repeat("hello ", before) + t.tail, TextEncoding::Utf8);
+            EXPECT_EQ(out, Repeat("hello ", before) + t.meant) << before << " words before " << t.tail;
+        }
 }
 
 // A word too long to be one streams through unchanged, in every encoding,

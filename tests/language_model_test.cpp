@@ -18,7 +18,9 @@ using layout::detail::WordInfo;
 
 namespace {
 
-WordInfo Look(Language lang, const std::u32string& word) { return LookUpWord(lang, word.data(), word.size()); }
+const layout::detail::ModelCosts kCosts = layout::detail::ModelCosts::From({});
+
+WordInfo Look(Language lang, const std::u32string& word) { return LookUpWord(lang, word.data(), word.size(), kCosts); }
 
 struct Known {
     Language lang;

@@ -6,13 +6,13 @@
     python3 eval/everyday/make.py [--check]
 
 Reads src/<kind>.txt and then the later rounds, src/<kind>-2.txt,
-src/<kind>-3.txt, src/<kind>-4.txt, src/<kind>-5.txt and src/<kind>-6.txt,
-where a kind has them (one meant line a line, spans typed on the wrong
+src/<kind>-3.txt, src/<kind>-4.txt, src/<kind>-5.txt, src/<kind>-6.txt and
+src/<kind>-7.txt, where a kind has them (one meant line a line, spans typed on the wrong
 layout marked with ⟦…⟧; see README.md), garbles each span with the key
 table (tools/python/keytable.py, never by hand), keeps only the lines whose
 spans convert back exactly, tags the second round's lines batch2, the
-third's batch3, the fourth's batch4, the fifth's batch5 and the sixth's
-batch6, and writes for every kind
+third's batch3, the fourth's batch4, the fifth's batch5, the sixth's
+batch6 and the seventh's batch7, and writes for every kind
 
     tune/<kind>.in      what was typed
     tune/<kind>.ref     what was meant
@@ -39,7 +39,7 @@ KINDS = ("ru-chat", "en-chat", "partial", "short", "clean")
 # The rounds of writing, read in this order: the file suffix and the tag the
 # round's lines carry. Only the first round's file must exist.
 ROUNDS = (("", None), ("-2", "batch2"), ("-3", "batch3"), ("-4", "batch4"),
-          ("-5", "batch5"), ("-6", "batch6"))
+          ("-5", "batch5"), ("-6", "batch6"), ("-7", "batch7"))
 WHOLE_LINE = ("ru-chat", "en-chat", "short")
 OPEN, CLOSE = "⟦", "⟧"
 
@@ -49,7 +49,9 @@ LETTER = re.compile(r"[^\W\d_]")
 
 # Tags a source line may carry by hand, in a leading "{a,b} "; the rest are
 # found below from the text itself.
-HAND_TAGS = {"name", "code", "address"}
+# "lang" marks a clean line in a language other than Russian and English
+# (Ukrainian, German, Turkish...), which must stay as typed.
+HAND_TAGS = {"name", "code", "address", "lang"}
 # A span without letters takes its direction from the lettered spans of its
 # line, else from the words around it, else from one of these.
 DIRECTION_TAGS = {"ru", "en"}

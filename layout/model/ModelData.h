@@ -40,7 +40,16 @@ struct LanguageData {
     const unsigned char* trail;   // [0] of none, [1] of any non-ASCII character
 };
 
+// What the generator and the program share; the generated file asserts each
+// against the generator's own value.
 inline constexpr int kNgramOrder = 4;
+inline constexpr int kEnglishSymbols = 28;    // a-z, the apostrophe, the edge
+inline constexpr int kEnglishApostrophe = 26;
+inline constexpr int kRussianSymbols = 34;    // а-я, ё, the edge
+inline constexpr int kArcLabelBits = 34;      // automaton records: the symbols with an arc,
+inline constexpr int kFirstArcShift = 34;     // the first arc's record,
+inline constexpr int kFirstArcBits = 22;
+inline constexpr int kOutputShift = 56;       // the output
 inline constexpr unsigned kWordClassMask = 0x3F;
 inline constexpr unsigned kNameWord = 0x40;      // the dictionary has it only capitalised
 inline constexpr unsigned kAbbreviation = 0x80;  // ... only in capitals

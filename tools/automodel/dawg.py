@@ -18,8 +18,11 @@ a letter.
 """
 import struct
 
-MAX_SYMBOLS = 34
-MAX_ARCS = 1 << 22
+MAX_SYMBOLS = 34            # bits 0-33: the symbols with an arc
+FIRST_ARC_SHIFT = 34        # bits 34-55: the first arc's record
+FIRST_ARC_BITS = 22
+OUTPUT_SHIFT = 56           # bits 56-63: the output
+MAX_ARCS = 1 << FIRST_ARC_BITS
 
 
 class Builder:
@@ -107,7 +110,7 @@ class Builder:
             mask = 0
             for s, _ in sig_arcs:
                 mask |= 1 << s
-            return struct.pack("<Q", mask | (first[node] << 34) | (out << 56))
+            return struct.pack("<Q", mask | (first[node] << FIRST_ARC_SHIFT) | (out << OUTPUT_SHIFT))
 
         data = bytearray(record(None))
         for node in number:
@@ -121,9 +124,9 @@ def lookup(data, word):
     checks)."""
     (v,) = struct.unpack_from("<Q", data, 0)
     for s in word:
-        mask = v & ((1 << 34) - 1)
+        mask = v & ((1 << MAX_SYMBOLS) - 1)
         if not mask >> s & 1:
             return 0
-        index = ((v >> 34) & ((1 << 22) - 1)) + bin(mask & ((1 << s) - 1)).count("1")
+        index = ((v >> FIRST_ARC_SHIFT) & (MAX_ARCS - 1)) + bin(mask & ((1 << s) - 1)).count("1")
         (v,) = struct.unpack_from("<Q", data, 8 * index)
-    return v >> 56
+    return v >> OUTPUT_SHIFT

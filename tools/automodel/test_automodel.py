@@ -15,6 +15,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import corpus  # noqa: E402
 import dawg  # noqa: E402
 import licences  # noqa: E402
+import make_model  # noqa: E402
 
 
 def build(words, heat=()):
@@ -137,6 +138,17 @@ SFX Z   ый   о    [лн]ый
     def test_prefixes_are_refused(self):
         with self.assertRaises(ValueError):
             self.expand("1\nдом/P\n", "SET UTF-8\nPFX P Y 1\nPFX P 0 по .\n")
+
+
+class SharedConstantsTest(unittest.TestCase):
+    def test_the_committed_model_asserts_the_generator_s_constants(self):
+        # The program compiles the asserts; this catches a generator changed
+        # without the model made again.
+        path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "layout", "model", "ModelData.cpp")
+        with open(path, encoding="utf-8") as f:
+            head = f.read(4096)
+        for line in make_model.shared_constants():
+            self.assertIn(line, head)
 
 
 if __name__ == "__main__":

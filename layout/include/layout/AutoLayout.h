@@ -53,19 +53,111 @@ inline constexpr std::size_t kAutoWindowWords = 256;
 inline constexpr std::size_t kAutoLookaheadWords = 32;
 inline constexpr std::size_t kAutoMaxPendingBytes = 64 * 1024;
 
-// The costs of the decision, in nats (natural-log units of probability).
-// The defaults were tuned on the tuning parts (eval/tune.py; see eval/README.md).
+// The costs and weights of the decision: every tuning number of the
+// automatic mode, in nats (natural-log units of probability) unless
+// kAutoSettings calls it a share or a factor. What each weighs is written
+// once, in kAutoSettings below. The defaults were tuned on the tuning parts
+// (eval/tune.py; see eval/README.md).
 struct AutoLayoutSettings {
-    float switchCost = 9.0f;      // from "as typed" to "converted" on adjacent words
-    float returnCost = 3.0f;      // from "converted" back to "as typed"
-    float languageCost = 6.0f;    // between English and Russian on adjacent words
-    float lineStartCost = 2.0f;   // for a line that starts converted
-    float convertBias = 0.5f;     // for every converted word
-    float keepEdgesCost = 9.0f;   // for converting only from the first to the last letter
-    float codeShapeCost = 10.0f;  // for converting a URL, address, path or identifier
-    float keepLettersCost = 8.0f; // for a word kept inside a converted line ("Telegram," in Russian)
-    float margin = 1.5f;          // evidence a conversion needs beyond the best path's
+    // The line: adjacent words and the margin of a change.
+    float switchCost = 9.0f;
+    float returnCost = 3.0f;
+    float languageCost = 6.0f;
+    float lineStartCost = 2.0f;
+    float margin = 1.5f;
+    float lineEndCommaCost = 3.0f;
+    float unknownAloneEvidence = 2.0f;
+    // A word's readings, before the dictionary.
+    float convertBias = 0.5f;
+    float keepEdgesCost = 9.0f;
+    float separatorCost = 4.0f;
+    float loneLetterCost = 3.0f;
+    float emoticonCost = 2.0f;
+    // What the dictionary knows of a word's letters.
+    float knownWordBonus = 6.0f;
+    float knownOtherBonus = 16.0f;
+    float knownNameBonus = 4.0f;
+    float knownAcronymShare = 0.5f;
+    float knownWordReach = 30.0f;
+    float commonWord = 9.5f;
+    float acronymWord = 12.0f;
+    float shapeEvidence = 8.0f;
+    float shapeFactor = 2.0f;
+    float shapeCap = 14.0f;
+    // The shapes of codes, numbers and signs.
+    float codeShapeCost = 10.0f;
+    float amountEvidence = 3.0f;
+    float signEvidence = 4.5f;
+    // Letters kept inside a converted line.
+    float keepLettersCost = 8.0f;
+    float keptNameShare = 0.5f;
+    float keptLatinAcronymShare = 0.5f;
+    float keptCyrillicAcronymShare = 0.75f;
+    // The language model's own.
+    float punctuationWordCost = 6.0f;
+    float commonShortWord = 10.0f;
+    float drawnOutCost = 3.0f;
 };
+
+// One row of the table of settings: the option that sets it (eval's
+// tavrimo-eval --NAME=VALUE, eval/tune.py), the field, and what it weighs.
+struct AutoSetting {
+    const char* option;
+    float AutoLayoutSettings::*field;
+    const char* weighs;
+};
+
+inline constexpr AutoSetting kAutoSettings[] = {
+    {"switch", &AutoLayoutSettings::switchCost, "from as typed to converted on adjacent words"},
+    {"return", &AutoLayoutSettings::returnCost, "from converted back to as typed on adjacent words"},
+    {"language", &AutoLayoutSettings::languageCost, "between English and Russian on adjacent words"},
+    {"line-start", &AutoLayoutSettings::lineStartCost, "a line that starts converted"},
+    {"margin", &AutoLayoutSettings::margin, "evidence a change needs beyond the best path that keeps the word"},
+    {"line-end-comma", &AutoLayoutSettings::lineEndCommaCost, "a line that ends in a comma (\"at 6,\" is \"at 6?\")"},
+    {"unknown-alone", &AutoLayoutSettings::unknownAloneEvidence,
+     "what a word no dictionary knows must gain by its letters to convert alone beside words kept"},
+    {"bias", &AutoLayoutSettings::convertBias, "every converted reading"},
+    {"keep-edges", &AutoLayoutSettings::keepEdgesCost,
+     "converting only from the first to the last letter, the signs around kept"},
+    {"separator", &AutoLayoutSettings::separatorCost, "each run of signs the layouts change between letters"},
+    {"lone-letter", &AutoLayoutSettings::loneLetterCost,
+     "a converted letter alone that is no word of its language (\"b\" as и is one)"},
+    {"emoticon", &AutoLayoutSettings::emoticonCost, "an emoticon, about a frequent word"},
+    {"known-word", &AutoLayoutSettings::knownWordBonus, "a reading the dictionary knows against one it does not"},
+    {"known-other", &AutoLayoutSettings::knownOtherBonus, "a word known only as converted, beyond known-word"},
+    {"known-name", &AutoLayoutSettings::knownNameBonus,
+     "a capitalised name known only as converted, beyond known-other (\"Jkz\" is Оля)"},
+    {"known-acronym", &AutoLayoutSettings::knownAcronymShare,
+     "share of known-word for an acronym in capitals its language knows (\"ИП\", \"PDF\")"},
+    {"known-reach", &AutoLayoutSettings::knownWordReach,
+     "readings further apart than this are not looked up: no line would change them"},
+    {"common-word", &AutoLayoutSettings::commonWord,
+     "the cost under which a short word is common enough to be evidence (ики is brb)"},
+    {"acronym-word", &AutoLayoutSettings::acronymWord,
+     "the cost under which Latin capitals in Cyrillic text may read as a Russian word (BYY is ИНН, FHS no АРЫ)"},
+    {"shape", &AutoLayoutSettings::shapeEvidence,
+     "how much better a word no dictionary knows must read converted before its letters count"},
+    {"shape-factor", &AutoLayoutSettings::shapeFactor, "factor on what such letters gain beyond shape"},
+    {"shape-cap", &AutoLayoutSettings::shapeCap, "the most such letters gain"},
+    {"code", &AutoLayoutSettings::codeShapeCost, "converting a URL, address, path or identifier"},
+    {"amount", &AutoLayoutSettings::amountEvidence, "a number with a Russian unit against a Latin letter (500h is 500р)"},
+    {"sign", &AutoLayoutSettings::signEvidence, "the most a token without letters may favour its converted reading"},
+    {"keep-letters", &AutoLayoutSettings::keepLettersCost,
+     "a word's letters kept inside a converted line (\"Telegram,\" in Russian)"},
+    {"kept-name", &AutoLayoutSettings::keptNameShare,
+     "share of keep-letters for a name, an abbreviation or a capitalised known word"},
+    {"kept-latin-acronym", &AutoLayoutSettings::keptLatinAcronymShare,
+     "share of keep-letters for Latin capitals kept in Russian text"},
+    {"kept-cyrillic-acronym", &AutoLayoutSettings::keptCyrillicAcronymShare,
+     "share of keep-letters for Cyrillic capitals kept in English text"},
+    {"punctuation-word", &AutoLayoutSettings::punctuationWordCost, "a word of signs alone (\"...\" typed as \"ююю\")"},
+    {"common-short", &AutoLayoutSettings::commonShortWord,
+     "the cost under which a two-letter word may be drawn out (\"lfff\" is дааа)"},
+    {"drawn-out", &AutoLayoutSettings::drawnOutCost, "a word with a letter drawn out, beyond the word"},
+};
+// A field without its row would be out of the tuner's reach.
+static_assert(sizeof(AutoLayoutSettings) == sizeof(kAutoSettings) / sizeof(kAutoSettings[0]) * sizeof(float),
+              "every setting has its row in kAutoSettings");
 
 enum class AutoChoice {
     NoOtherReading,  // passed unchanged: no reading in the other layout
