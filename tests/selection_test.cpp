@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,9 @@ public:
     std::string failAt;            // the step that fails, if any
     std::vector<std::string> log;  // the steps, in order
     std::string field;             // what the replacement left selected
+    // What the window shows selected after the repair is reselected, when
+    // not the repair: the original (a paste dropped), or another text.
+    std::optional<std::string> held;
 
     std::string Name() const override { return "fake"; }
     bool FocusIsTerminal() override { return terminal; }
@@ -213,7 +217,7 @@ public:
         return true;
     }
     bool SelectPasted(std::string_view pasted, std::string& why) override {
-        selection = pasted;
+        selection = held.value_or(std::string(pasted));
         return Step("select " + std::string(pasted), why);
     }
     bool RestoreClipboard(std::string& why) override { return Step("restore", why); }
@@ -249,9 +253,9 @@ TEST(FixSelection, TakesEachStepInOrderAndGivesTheClipboardBackWhateverFails) {
     };
     const Case cases[] = {
         {"a selection", "ghbdtn", "", false, "", 0,
-         "save | read | replace ghbdtn -> привет | select привет | layout ru | restore", ""},
+         "save | read | replace ghbdtn -> привет | select привет | read | layout ru | restore", ""},
         {"nothing selected: the line before the cursor", "", "руддщ", false, "", 0,
-         "save | read | select-line | read | replace руддщ -> hello | select hello | layout us | restore", ""},
+         "save | read | select-line | read | replace руддщ -> hello | select hello | read | layout us | restore", ""},
         {"nothing selected and an empty line", "", "", false, "", 0, "save | read | select-line | read | restore",
          "nothing to repair"},
         {"nothing to convert", "2 + 2", "", false, "", 0, "save | read | restore", "nothing to repair"},
@@ -259,20 +263,25 @@ TEST(FixSelection, TakesEachStepInOrderAndGivesTheClipboardBackWhateverFails) {
          "save | read | replace ghbdtn -> привет | layout ru | restore", ""},
         {"a terminal with nothing selected types nothing", "", "ghbdtn", true, "", 1, "save | read | restore",
          "select the text"},
+        {"a whole line in a terminal: its line break is not typed", "ghbdtn\n", "", true, "", 0,
+         "save | read | replace ghbdtn -> привет | layout ru | restore", ""},
+        {"two lines in a terminal: nothing typed", "ls\nghbdtn", "", true, "", 1, "save | read | restore",
+         "not several lines"},
         {"the clipboard cannot be saved: nothing else is tried", "ghbdtn", "", false, "save", 1, "save",
          "cannot keep the clipboard"},
         {"the selection cannot be read", "ghbdtn", "", false, "read", 1, "save | read | restore",
          "cannot read the selection"},
         {"the paste fails", "ghbdtn", "", false, "replace", 1, "save | read | replace ghbdtn -> привет | restore",
          "cannot paste"},
-        {"the repair cannot be selected: still a repair", "ghbdtn", "", false, "select ", 0,
-         "save | read | replace ghbdtn -> привет | select привет | layout ru | restore", "could not be selected"},
+        {"the repair cannot be selected: not confirmed, a failure", "ghbdtn", "", false, "select ", 1,
+         "save | read | replace ghbdtn -> привет | select привет | restore", "did not confirm the repair (it broke)"},
         {"the clipboard cannot be restored after a repair", "ghbdtn", "", false, "restore", 3,
-         "save | read | replace ghbdtn -> привет | select привет | layout ru | restore", "clipboard could not"},
+         "save | read | replace ghbdtn -> привет | select привет | read | layout ru | restore", "clipboard could not"},
         {"the clipboard cannot be restored and nothing was repaired", "", "", false, "restore", 1,
          "save | read | select-line | read | restore", "clipboard could not"},
         {"no such layout: still a repair", "ghbdtn", "", false, "layout", 0,
-         "save | read | replace ghbdtn -> привет | select привет | layout ru | restore", "layout left as it was"},
+         "save | read | replace ghbdtn -> привет | select привет | read | layout ru | restore",
+         "layout left as it was"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -288,6 +297,35 @@ TEST(FixSelection, TakesEachStepInOrderAndGivesTheClipboardBackWhateverFails) {
         // A failure the user must hear of is also a notification.
         EXPECT_EQ(result.notify, result.status == 1 || std::string(c.failAt) == "restore") << result.message;
         EXPECT_EQ(result.status, c.status);
+    }
+}
+
+TEST_F(StateFolder, ARepairTheWindowDoesNotHoldIsAFailureAndKeptForNoUndo) {
+    struct Case {
+        const char* name;
+        const char* held;     // what the window shows selected after the paste
+        const char* message;  // a part of it
+    };
+    const Case cases[] = {
+        {"the paste was dropped", "купил ghbdtn и", "did not take the repair"},
+        {"the paste took the text before the selection with it", "привет и",
+         "it shows \"привет и\" selected, not the repair"},
+        {"nothing is selected afterwards", "", "it shows \"\" selected"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDesktop desktop;
+        desktop.selection = "купил ghbdtn и";
+        desktop.held = c.held;
+        const selection::FixResult result = selection::FixSelection(desktop, {}, path_, 1000);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(result.notify);
+        EXPECT_NE(result.message.find(c.message), std::string::npos) << result.message;
+        // The layout stays, and nothing is kept that a second press would
+        // take for this repair.
+        EXPECT_EQ(Joined(desktop.log),
+                  "save | read | replace купил ghbdtn и -> купил привет и | select купил привет и | read | restore");
+        EXPECT_FALSE(selection::LoadLastRepair(path_).has_value());
     }
 }
 

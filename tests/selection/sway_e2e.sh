@@ -84,9 +84,10 @@ sys.exit(0 if node and node.get("app_id") == sys.argv[1] else 1)' "$1"
 
 # Starts foot with a shell that reads one line into $work/line, and notes
 # an interrupt in $work/interrupted.
+# Any arguments are printed first, a line each, as earlier output.
 start_terminal() {
     rm -f "$work/line" "$work/interrupted"
-    foot sh -c "trap 'echo INT >> $work/interrupted' INT; read -r line; printf %s \"\$line\" > $work/line" \
+    foot sh -c "[ \$# = 0 ] || printf '%s\\n' \"\$@\"; trap 'echo INT >> $work/interrupted' INT; read -r line; printf %s \"\$line\" > $work/line" sh "$@" \
         > "$work/foot.log" 2>&1 &
     terminal_pid=$!
     wait_for focused_app foot || { echo "foot did not start"; cat "$work/foot.log"; exit 1; }
@@ -197,6 +198,17 @@ run
 grep -q "terminal" "$work/err" || fail "message: $(cat "$work/err")"
 finish_terminal
 [ "$(cat "$work/line" 2>/dev/null)" = "ghbdtn" ] || fail "the shell read '$(cat "$work/line" 2>/dev/null)'"
+[ ! -e "$work/interrupted" ] || fail "the shell was interrupted"
+
+# ---- An old selection on an earlier line: refused, nothing typed ----------
+case="an old selection elsewhere in a terminal"
+start_terminal 'ghbdtn vbh'
+select_on_screen 'ghbdtn vbh'
+wtype 'ls -l'
+run
+[ "$status" = 1 ] || fail "exit status $status: $(cat "$work/err")"
+finish_terminal
+[ "$(cat "$work/line" 2>/dev/null)" = "ls -l" ] || fail "the shell read '$(cat "$work/line" 2>/dev/null)'"
 [ ! -e "$work/interrupted" ] || fail "the shell was interrupted"
 
 [ "$failures" = 0 ] && echo "all sway cases passed"
