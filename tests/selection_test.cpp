@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -143,6 +144,100 @@ TEST_F(StateFolder, IgnoresAFileOthersCanReadOrThatIsDamaged) {
     EXPECT_FALSE(selection::LoadLastRepair((dir_ / "missing").string()).has_value());
     EXPECT_FALSE(selection::SaveLastRepair((dir_ / "no/such/folder").string(), {"b", "a", 1}, why));
     EXPECT_NE(why.find("No such file"), std::string::npos) << why;
+}
+
+TEST_F(StateFolder, FallsBackToAPrivateFolderAndRefusesOneOthersCouldReach) {
+    std::string why;
+    EXPECT_EQ(selection::StateFolder("/run/user/1000", "/unused", why), "/run/user/1000");
+
+    const std::string fallback = (dir_ / "tavrimo").string();
+    EXPECT_EQ(selection::StateFolder(nullptr, fallback, why), fallback) << why;
+    struct stat st {};
+    ASSERT_EQ(::lstat(fallback.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(selection::StateFolder("", fallback, why), fallback) << "an empty XDG_RUNTIME_DIR counts as unset";
+
+    struct Case {
+        const char* name;
+        void (*plant)(const std::string& path, const fs::path& dir);
+    };
+    const Case refused[] = {
+        {"others may enter it", [](const std::string& p, const fs::path&) { ::mkdir(p.c_str(), 0755); }},
+        {"a symbolic link to a private folder",
+         [](const std::string& p, const fs::path& dir) {
+             ::mkdir((dir / "elsewhere").c_str(), 0700);
+             fs::create_symlink(dir / "elsewhere", p);
+         }},
+        {"a file", [](const std::string& p, const fs::path&) { std::ofstream(p) << "x"; }},
+        {"another user's", [](const std::string& p, const fs::path&) {
+             ::mkdir(p.c_str(), 0700);
+             if (::geteuid() == 0) [[maybe_unused]] const int r = ::chown(p.c_str(), 65534, 65534);
+         }},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        const std::string planted = (dir_ / (std::string("planted-") + std::to_string(&c - refused))).string();
+        c.plant(planted, dir_);
+        struct stat planted_st {};
+        ASSERT_EQ(::lstat(planted.c_str(), &planted_st), 0);
+        if (S_ISDIR(planted_st.st_mode) && planted_st.st_uid == ::geteuid() && (planted_st.st_mode & 077) == 0)
+            GTEST_SKIP() << "not run as root: no folder of another user's to plant";
+        why.clear();
+        EXPECT_EQ(selection::StateFolder(nullptr, planted, why), "");
+        EXPECT_NE(why.find("not a folder of this user's alone"), std::string::npos) << why;
+    }
+}
+
+TEST_F(StateFolder, TheLastRepairGoesWhenItsUndoWindowEnds) {
+    std::string why;
+    const std::int64_t now = selection::MonotonicNowMs();
+    // At the next run: an expired repair is removed, one still in its window kept.
+    ASSERT_TRUE(selection::SaveLastRepair(path_, {"b", "a", now - selection::kUndoWindowMs - 1}, why)) << why;
+    selection::ForgetExpiredRepair(path_, now);
+    EXPECT_FALSE(fs::exists(path_));
+    ASSERT_TRUE(selection::SaveLastRepair(path_, {"b", "a", now - 10}, why)) << why;
+    selection::ForgetExpiredRepair(path_, now);
+    EXPECT_TRUE(fs::exists(path_));
+
+    // Without a next run: the detached process removes it at the window's end,
+    // unless a later repair has taken its place.
+    const std::string later = (dir_ / "later").string();
+    // (The replaced one's window ends first, so that its process has looked
+    // by the time the other file goes.)
+    const LastRepair ending{"b", "a", now - selection::kUndoWindowMs + 400};
+    const LastRepair replaced{"b", "a", now - selection::kUndoWindowMs + 100};
+    ASSERT_TRUE(selection::SaveLastRepair(path_, ending, why)) << why;
+    ASSERT_TRUE(selection::SaveLastRepair(later, replaced, why)) << why;
+    selection::ForgetRepairWhenItExpires(path_, ending);
+    selection::ForgetRepairWhenItExpires(later, replaced);
+    ASSERT_TRUE(selection::SaveLastRepair(later, {"d", "c", now}, why)) << why;
+    for (int i = 0; i < 500 && fs::exists(path_); ++i) ::usleep(10000);
+    EXPECT_FALSE(fs::exists(path_));
+    EXPECT_TRUE(selection::LoadLastRepair(later).has_value());
+}
+
+TEST_F(StateFolder, OneRunAtATime) {
+    // Another process (record locks are per process) finds the lock held
+    // while a run holds it, and free once that run is over.
+    const auto tryInChild = [&] {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            selection::RunLock other;
+            std::string why;
+            const bool got = other.Acquire(dir_.string(), why);
+            ::_exit(got ? 0 : other.busy() ? 1 : 2);
+        }
+        int status = -1;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    {
+        selection::RunLock lock;
+        std::string why;
+        ASSERT_TRUE(lock.Acquire(dir_.string(), why)) << why;
+        EXPECT_EQ(tryInChild(), 1);
+    }
+    EXPECT_EQ(tryInChild(), 0);
 }
 
 // ---- The command line ------------------------------------------------------------
