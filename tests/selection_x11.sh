@@ -166,7 +166,7 @@ a selection left in PRIMARY is not taken|zenity|ghbdtn|stale| vbh|none|1|0||пр
 a second press brings the original back|zenity|ghbdtn vbh|all||image|2|0|привет мир|ghbdtn vbh|English (US)
 a second press brings the original back|kdialog|руддщ|none||none|2|0|hello|руддщ|Russian
 correct text converted when asked|zenity|hello world|all||none|1|0||руддщ цщкдв|Russian
-three presses at once|zenity|ghbdtn vbh|all||image|together:3|-|ghbdtn vbh|привет мир|-
+ten presses at once|zenity|ghbdtn vbh|all||image|together:10|-|ghbdtn vbh|привет мир|-
 a word at the end of a line|zenity|ok ghbdtn|last:6|ghbdtn|none|1|0|привет|ok привет|Russian
 a word after a longer text|kdialog|Hello, world and ntcn|last:4|ntcn|none|1|0|тест|Hello, world and тест|Russian
 terminal, a selected line|xterm|ghbdtn vbh|all||rich|1|0||привет мир|Russian
