@@ -104,7 +104,9 @@ error and as a desktop notification, and nothing is typed.
 
 Exit status:
   0  if the text was repaired, or there was nothing to repair,
-  1  if nothing was changed because the desktop could not be used,
+  1  if the text was not repaired: the desktop could not be used, a step
+     failed, another run was at work, or the window did not show the
+     repair where the text was (the message says what it shows),
   2  if the command line was wrong,
   3  if the text was repaired but the clipboard could not be restored.
 )";
