@@ -13,7 +13,11 @@
 //
 // The order of a run:
 //   SaveClipboard, ReadSelection [, SelectToLineStart, ReadSelection],
-//   ReplaceSelection, SelectPasted, SwitchLayout, RestoreClipboard.
+//   ReplaceSelection, SelectPasted, ReadSelection, SwitchLayout,
+//   RestoreClipboard.
+// The ReadSelection after SelectPasted is the check that the window holds
+// the repair where the original was; terminals, which cannot select from
+// the keyboard, skip both, and their check is that they took the paste.
 // RestoreClipboard is called last, after a successful SaveClipboard,
 // whatever happened in between; nothing is asked of the Desktop after it.
 #pragma once

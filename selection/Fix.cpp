@@ -2,6 +2,8 @@
 // SPDX-FileCopyrightText: 2026 The Tavrimo developers
 #include "Fix.h"
 
+#include <string_view>
+
 #include "LastRepair.h"
 #include "Repair.h"
 
@@ -10,7 +12,17 @@ namespace {
 
 FixResult Failed(std::string message) { return {kExitFailed, std::move(message), true}; }
 
-// Everything between saving the clipboard and restoring it.
+// A text quoted in a message: whole when short, its start otherwise.
+std::string Quoted(std::string_view text) {
+    constexpr std::size_t kShown = 200;
+    if (text.size() <= kShown) return "\"" + std::string(text) + "\"";
+    std::size_t cut = kShown;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+    return "\"" + std::string(text.substr(0, cut)) + "...\" (" + std::to_string(text.size()) + " bytes)";
+}
+
+// Everything between saving the clipboard and restoring it. `repaired` is
+// set once the window holds the repair, as far as it can tell.
 FixResult Repair(Desktop& desktop, const Options& options, const std::string& statePath,
                  std::int64_t nowMs, bool& repaired, RepairPlan& plan) {
     std::string why;
@@ -24,6 +36,13 @@ FixResult Repair(Desktop& desktop, const Options& options, const std::string& st
         if (!desktop.ReadSelection(selected, why)) return Failed("cannot read the selection: " + why);
         if (selected.empty()) return {kExitOk, "nothing to repair: no text is selected or before the cursor", false};
     }
+    // A terminal's command line is one line. A whole line selected (a
+    // triple click) ends in its line break, which is not part of it; a
+    // selection of several lines is output or history, and a line break
+    // pasted there would run a command.
+    if (terminal && selected.back() == '\n') selected.pop_back();
+    if (terminal && selected.find('\n') != std::string::npos)
+        return Failed("in a terminal, select only the text just typed on the command line, not several lines");
 
     const std::optional<LastRepair> last = statePath.empty() ? std::nullopt : LoadLastRepair(statePath);
     std::optional<RepairPlan> planned = PlanRepair(selected, last, nowMs, options.direction);
@@ -31,15 +50,29 @@ FixResult Repair(Desktop& desktop, const Options& options, const std::string& st
     plan = std::move(*planned);
 
     if (!desktop.ReplaceSelection(selected, plan.replacement, why)) return Failed("cannot paste the repair: " + why);
+
+    // Outside terminals the window is asked what it holds now: the repair,
+    // selected, where the original was. A window that dropped the paste, or
+    // put it elsewhere, is reported, and nothing is kept for an undo.
+    if (!terminal) {
+        std::string held;
+        const bool reselected = desktop.SelectPasted(plan.replacement, why);
+        if (reselected && !desktop.ReadSelection(held, why)) why = "cannot read the selection back: " + why;
+        if (!reselected || held != plan.replacement) {
+            if (reselected && held == selected)
+                return Failed("the window did not take the repair: its text is as it was");
+            return Failed("the window did not confirm the repair (" +
+                          (reselected ? "it shows " + Quoted(held) + " selected, not the repair"
+                                      : why) +
+                          "); check its text, and use its own undo if it is wrong. The text was " +
+                          Quoted(selected));
+        }
+    }
     repaired = true;
 
     FixResult result;
-    if (!terminal && !desktop.SelectPasted(plan.replacement, why))
-        result.message = "the repair is in place but could not be selected: " + why;
-    if (!statePath.empty() && !SaveLastRepair(statePath, {plan.replacement, selected, nowMs}, why)) {
-        if (!result.message.empty()) result.message += '\n';
-        result.message += "a second press will not undo this repair: " + why;
-    }
+    if (!statePath.empty() && !SaveLastRepair(statePath, {plan.replacement, selected, nowMs}, why))
+        result.message = "a second press will not undo this repair: " + why;
     return result;
 }
 

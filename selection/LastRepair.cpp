@@ -2,6 +2,9 @@
 // SPDX-FileCopyrightText: 2026 The Tavrimo developers
 #include "LastRepair.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,10 +43,88 @@ bool ReadText(std::string_view s, std::size_t& at, std::string& text) {
 
 }  // namespace
 
-std::string LastRepairPath() {
-    const char* dir = std::getenv("XDG_RUNTIME_DIR");
-    if (dir == nullptr || *dir != '/') return {};
-    return std::string(dir) + "/tavrimo-fix-selection.last";
+std::string StateFolder(const char* runtimeDir, const std::string& fallback, std::string& why) {
+    if (runtimeDir != nullptr && *runtimeDir == '/') return runtimeDir;
+    if (::mkdir(fallback.c_str(), 0700) != 0 && errno != EEXIST) {
+        why = "cannot make " + fallback + ": " + std::strerror(errno);
+        return {};
+    }
+    struct stat st {};
+    if (::lstat(fallback.c_str(), &st) != 0) {
+        why = "cannot use " + fallback + ": " + std::strerror(errno);
+        return {};
+    }
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+        why = fallback + " is not a folder of this user's alone";
+        return {};
+    }
+    return fallback;
+}
+
+std::string StateFolder(std::string& why) {
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string base = tmp != nullptr && *tmp == '/' ? tmp : "/tmp";
+    std::string folder = StateFolder(std::getenv("XDG_RUNTIME_DIR"), base + "/tavrimo-" + std::to_string(::geteuid()), why);
+    if (folder.empty()) why = "XDG_RUNTIME_DIR is not set, and " + why;
+    return folder;
+}
+
+std::string LastRepairPath(const std::string& folder) { return folder + "/tavrimo-fix-selection.last"; }
+
+void ForgetExpiredRepair(const std::string& path, std::int64_t nowMs) {
+    const std::optional<LastRepair> last = LoadLastRepair(path);
+    if (last && (nowMs < last->timeMs || nowMs - last->timeMs > kUndoWindowMs)) ::unlink(path.c_str());
+}
+
+void ForgetRepairWhenItExpires(const std::string& path, const LastRepair& repair) {
+    // Twice forked, so that nobody waits for it and it is nobody's child
+    // to reap; out of the run's session, so that a Ctrl+C in the terminal
+    // that started the run does not end it early.
+    const pid_t child = ::fork();
+    if (child < 0) return;
+    if (child > 0) {
+        ::waitpid(child, nullptr, 0);
+        return;
+    }
+    ::setsid();
+    if (::fork() != 0) ::_exit(0);
+    ::close_range(3, ~0U, 0);  // the display connections, pipes and the lock are not its to hold
+    const int null = ::open("/dev/null", O_RDWR);
+    for (int fd = 0; fd < 3; ++fd) ::dup2(null, fd);
+    if (null > 2) ::close(null);
+    // The end of the window, and a little more: a press at its last
+    // moment still finds the file.
+    std::int64_t left = repair.timeMs + kUndoWindowMs + 100 - MonotonicNowMs();
+    while (left > 0) {
+        const timespec wait{static_cast<time_t>(left / 1000), static_cast<long>(left % 1000) * 1000000};
+        ::nanosleep(&wait, nullptr);
+        left = repair.timeMs + kUndoWindowMs + 100 - MonotonicNowMs();
+    }
+    const std::optional<LastRepair> last = LoadLastRepair(path);
+    if (last && last->timeMs == repair.timeMs) ::unlink(path.c_str());
+    ::_exit(0);
+}
+
+RunLock::~RunLock() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool RunLock::Acquire(const std::string& folder, std::string& why) {
+    const std::string path = folder + "/tavrimo-fix-selection.lock";
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        why = "cannot use " + path + (fd_ < 0 ? std::string(": ") + std::strerror(errno) : "");
+        return false;
+    }
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(fd_, F_SETLK, &lock) == 0) return true;
+    busy_ = errno == EACCES || errno == EAGAIN;
+    why = busy_ ? "another run of tavrimo-fix-selection is still at work; this press is left out"
+                : "cannot lock " + path + ": " + std::strerror(errno);
+    return false;
 }
 
 std::optional<LastRepair> LoadLastRepair(const std::string& path) {

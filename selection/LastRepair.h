@@ -15,9 +15,43 @@
 
 namespace selection {
 
-// The file in $XDG_RUNTIME_DIR; empty when that is not set, and then
-// nothing is kept (a second press repairs again rather than undoes).
-std::string LastRepairPath();
+// The folder that holds the last repair and the lock of a run:
+// $XDG_RUNTIME_DIR when it is set; otherwise `fallback` (the program uses
+// $TMPDIR/tavrimo-UID, /tmp when TMPDIR is unset), made with mode 0700 when missing and used only when it
+// is a real folder (no symbolic link) of this user's that nobody else may
+// enter. Empty, with the reason in `why`, when there is none such: then
+// nothing is kept, and a second press repairs again rather than undoes.
+std::string StateFolder(const char* runtimeDir, const std::string& fallback, std::string& why);
+std::string StateFolder(std::string& why);  // from the environment
+
+// The last repair's file in `folder`.
+std::string LastRepairPath(const std::string& folder);
+
+// Removes the last repair kept at `path` once its undo window has passed,
+// so that the text (a password typed on the wrong layout, say) stays no
+// longer than it is of use: now when it already has, and otherwise from a
+// detached process that waits for the end of the window and removes the
+// file then, unless a later repair has replaced it.
+void ForgetExpiredRepair(const std::string& path, std::int64_t nowMs);
+void ForgetRepairWhenItExpires(const std::string& path, const LastRepair& repair);
+
+// One run at a time: holds a lock on a file in the state folder for as
+// long as the object lives (a POSIX record lock: a process forked from the
+// run does not keep it). Acquire() is false, with why, when another run
+// holds it or the file cannot be used.
+class RunLock {
+public:
+    RunLock() = default;
+    RunLock(const RunLock&) = delete;
+    RunLock& operator=(const RunLock&) = delete;
+    ~RunLock();
+    bool Acquire(const std::string& folder, std::string& why);
+    bool busy() const { return busy_; }  // false after Acquire: another run holds it
+
+private:
+    int fd_ = -1;
+    bool busy_ = false;
+};
 
 // The repair kept at `path`; nothing when there is none, or when the file
 // is not the user's own, is readable by others, or is not in the format

@@ -123,8 +123,10 @@ error and as a desktop notification, and nothing is typed.
 Exit status:
   0  if the text was repaired, or there was nothing to repair (for
      --install-shortcut and --uninstall-shortcut: if it was done),
-  1  if nothing was changed because the desktop could not be used (the
-     shortcut: the key is taken, or it is to be added by hand),
+  1  if the text was not repaired: the desktop could not be used, a step
+     failed, another run was at work, or the window did not show the
+     repair where the text was (the message says what it shows); for the
+     shortcut: the key is taken, or it is to be added by hand,
   2  if the command line was wrong, or KEY is no usable key,
   3  if the text was repaired but the clipboard could not be restored.
 

@@ -14,7 +14,8 @@ namespace selection {
 
 // Exit statuses, as --help and the manual page give them.
 inline constexpr int kExitOk = 0;                 // repaired, or nothing there to repair
-inline constexpr int kExitFailed = 1;             // nothing changed: no usable desktop, or a step failed
+inline constexpr int kExitFailed = 1;             // not repaired: no usable desktop, a step failed, or the
+                                                  // window did not confirm the repair
 inline constexpr int kExitUsageError = 2;         // the command line was wrong
 inline constexpr int kExitClipboardChanged = 3;   // repaired, but the clipboard could not be restored
 

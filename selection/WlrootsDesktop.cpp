@@ -132,7 +132,7 @@ public:
         if (keys_.terminal && !original.empty() &&
             !Keys({{.keysym = kBackSpace, .times = CursorPositions(original)}}, why))
             return false;
-        return Paste(replacement, why);
+        return Paste(original, replacement, why);
     }
 
     bool SelectPasted(std::string_view pasted, std::string& why) override {
@@ -302,7 +302,7 @@ private:
     // reads a paste in the background and drops what it read when the offer
     // goes away before it is done, so an offer that ends with its first
     // read can lose the paste.
-    bool Paste(std::string_view text, std::string& why) {
+    bool Paste(std::string_view original, std::string_view text, std::string& why) {
         std::vector<std::string> copy{"wl-copy", "--foreground", "--type", kUtf8Text};
         if (keys_.terminal) copy.insert(copy.begin() + 2, "--paste-once");
         if (keys_.pastePrimary) copy.insert(copy.begin() + 1, "--primary");
@@ -331,13 +331,27 @@ private:
             }
             return true;
         }
-        // Nothing on Wayland tells when a window has read a paste; the
-        // reselection below proves it landed, and this gives the window the
-        // time a loaded desktop needs to read it before the keys that
-        // select it arrive.
+        // No key may reach the window before the paste has landed: one that
+        // came first would move the selection the paste then replaces. A
+        // window that served the replaced text as the primary selection
+        // (GTK) stops serving it when the paste takes its place, and that
+        // is waited for (at most kPasteWait: a window that keeps it, or
+        // dropped the paste, is found out by the read-back that follows).
+        // For a window that served no primary selection there is no sign,
+        // and it gets a moment to read the paste.
         pasteServer_ = std::move(server);
-        std::this_thread::sleep_for(kPasteSettle);
+        if (PrimaryIs(original)) {
+            const auto landed = Clock::now() + kPasteWait;
+            while (PrimaryIs(original) && Clock::now() < landed) std::this_thread::sleep_for(10ms);
+        } else {
+            std::this_thread::sleep_for(kPasteSettle);
+        }
         return true;
+    }
+
+    static bool PrimaryIs(std::string_view text) {
+        const ProcessResult r = RunProcess({"wl-paste", "--primary", "--no-newline"}, {}, kHelperTimeout);
+        return r.Ok() && r.out == text;
     }
 
     // Whether the primary selection is TEXT, within TIMEOUT.

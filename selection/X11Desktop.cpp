@@ -185,13 +185,13 @@ public:
             const std::size_t extra = CursorPositions(line) - std::min(CursorPositions(line), length);
             if (line.size() > pasted.size() && line.ends_with(pasted) && extra < length) {
                 RepeatWithShift(XK_Right, extra);
-                return true;
+                return PrimaryBecomes(pasted, why);
             }
             // Right ends a selection at its right end: the cursor, after the repair.
             Tap(XK_Right, NoSymbol);
         }
         RepeatWithShift(XK_Left, length);
-        return true;
+        return PrimaryBecomes(pasted, why);
     }
 
     bool RestoreClipboard(std::string& why) override {
@@ -329,6 +329,26 @@ private:
         std::memcpy(&since, stamp.bytes.data(), sizeof since);
         const auto age = static_cast<Time>(now - static_cast<Time>(since)) & 0xFFFFFFFFu;
         return age <= kRecentSelection.count();
+    }
+
+    // Waits until the focused window's PRIMARY holds `text`: the keys that
+    // select it are handled one by one, and the window may be read between
+    // two of them. A window may keep PRIMARY and change only what it
+    // serves, which no event tells, so it is asked again every 20 ms.
+    bool PrimaryBecomes(std::string_view text, std::string& why) {
+        const auto deadline = std::chrono::steady_clock::now() + kPasteTimeout;
+        for (;;) {
+            std::string primary;
+            std::string readWhy;
+            const Window owner = XGetSelectionOwner(display_, XA_PRIMARY);
+            if (SameClient(owner, focus_) && selections_.ReadText(XA_PRIMARY, primary, readWhy) && primary == text)
+                return true;
+            if (std::chrono::steady_clock::now() >= deadline) {
+                why = "the window did not show the repair selected within 2 s";
+                return false;
+            }
+            selections_.WaitFor([](const XEvent&) { return false; }, milliseconds{20});
+        }
     }
 
     bool PastedIntoFocus(Atom selection) const {

@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -156,6 +158,100 @@ TEST_F(StateFolder, IgnoresAFileOthersCanReadOrThatIsDamaged) {
     EXPECT_NE(why.find("No such file"), std::string::npos) << why;
 }
 
+TEST_F(StateFolder, FallsBackToAPrivateFolderAndRefusesOneOthersCouldReach) {
+    std::string why;
+    EXPECT_EQ(selection::StateFolder("/run/user/1000", "/unused", why), "/run/user/1000");
+
+    const std::string fallback = (dir_ / "tavrimo").string();
+    EXPECT_EQ(selection::StateFolder(nullptr, fallback, why), fallback) << why;
+    struct stat st {};
+    ASSERT_EQ(::lstat(fallback.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(selection::StateFolder("", fallback, why), fallback) << "an empty XDG_RUNTIME_DIR counts as unset";
+
+    struct Case {
+        const char* name;
+        void (*plant)(const std::string& path, const fs::path& dir);
+    };
+    const Case refused[] = {
+        {"others may enter it", [](const std::string& p, const fs::path&) { ::mkdir(p.c_str(), 0755); }},
+        {"a symbolic link to a private folder",
+         [](const std::string& p, const fs::path& dir) {
+             ::mkdir((dir / "elsewhere").c_str(), 0700);
+             fs::create_symlink(dir / "elsewhere", p);
+         }},
+        {"a file", [](const std::string& p, const fs::path&) { std::ofstream(p) << "x"; }},
+        {"another user's", [](const std::string& p, const fs::path&) {
+             ::mkdir(p.c_str(), 0700);
+             if (::geteuid() == 0) [[maybe_unused]] const int r = ::chown(p.c_str(), 65534, 65534);
+         }},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        const std::string planted = (dir_ / (std::string("planted-") + std::to_string(&c - refused))).string();
+        c.plant(planted, dir_);
+        struct stat planted_st {};
+        ASSERT_EQ(::lstat(planted.c_str(), &planted_st), 0);
+        if (S_ISDIR(planted_st.st_mode) && planted_st.st_uid == ::geteuid() && (planted_st.st_mode & 077) == 0)
+            GTEST_SKIP() << "not run as root: no folder of another user's to plant";
+        why.clear();
+        EXPECT_EQ(selection::StateFolder(nullptr, planted, why), "");
+        EXPECT_NE(why.find("not a folder of this user's alone"), std::string::npos) << why;
+    }
+}
+
+TEST_F(StateFolder, TheLastRepairGoesWhenItsUndoWindowEnds) {
+    std::string why;
+    const std::int64_t now = selection::MonotonicNowMs();
+    // At the next run: an expired repair is removed, one still in its window kept.
+    ASSERT_TRUE(selection::SaveLastRepair(path_, {"b", "a", now - selection::kUndoWindowMs - 1}, why)) << why;
+    selection::ForgetExpiredRepair(path_, now);
+    EXPECT_FALSE(fs::exists(path_));
+    ASSERT_TRUE(selection::SaveLastRepair(path_, {"b", "a", now - 10}, why)) << why;
+    selection::ForgetExpiredRepair(path_, now);
+    EXPECT_TRUE(fs::exists(path_));
+
+    // Without a next run: the detached process removes it at the window's end,
+    // unless a later repair has taken its place.
+    const std::string later = (dir_ / "later").string();
+    // (The replaced one's window ends first, so that its process has looked
+    // by the time the other file goes.)
+    const LastRepair ending{"b", "a", now - selection::kUndoWindowMs + 400};
+    const LastRepair replaced{"b", "a", now - selection::kUndoWindowMs + 100};
+    ASSERT_TRUE(selection::SaveLastRepair(path_, ending, why)) << why;
+    ASSERT_TRUE(selection::SaveLastRepair(later, replaced, why)) << why;
+    selection::ForgetRepairWhenItExpires(path_, ending);
+    selection::ForgetRepairWhenItExpires(later, replaced);
+    ASSERT_TRUE(selection::SaveLastRepair(later, {"d", "c", now}, why)) << why;
+    for (int i = 0; i < 500 && fs::exists(path_); ++i) ::usleep(10000);
+    EXPECT_FALSE(fs::exists(path_));
+    EXPECT_TRUE(selection::LoadLastRepair(later).has_value());
+}
+
+TEST_F(StateFolder, OneRunAtATime) {
+    // Another process (record locks are per process) finds the lock held
+    // while a run holds it, and free once that run is over.
+    const auto tryInChild = [&] {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            selection::RunLock other;
+            std::string why;
+            const bool got = other.Acquire(dir_.string(), why);
+            ::_exit(got ? 0 : other.busy() ? 1 : 2);
+        }
+        int status = -1;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    {
+        selection::RunLock lock;
+        std::string why;
+        ASSERT_TRUE(lock.Acquire(dir_.string(), why)) << why;
+        EXPECT_EQ(tryInChild(), 1);
+    }
+    EXPECT_EQ(tryInChild(), 0);
+}
+
 // ---- The command line ------------------------------------------------------------
 
 TEST(Options, ParsesTheDirectionsAndRejectsWhatItCannotUse) {
@@ -216,6 +312,9 @@ public:
     std::string failAt;            // the step that fails, if any
     std::vector<std::string> log;  // the steps, in order
     std::string field;             // what the replacement left selected
+    // What the window shows selected after the repair is reselected, when
+    // not the repair: the original (a paste dropped), or another text.
+    std::optional<std::string> held;
 
     bool FocusIsTerminal() override { return terminal; }
     bool SaveClipboard(std::string& why) override { return Step("save", why); }
@@ -234,7 +333,7 @@ public:
         return true;
     }
     bool SelectPasted(std::string_view pasted, std::string& why) override {
-        selection = pasted;
+        selection = held.value_or(std::string(pasted));
         return Step("select " + std::string(pasted), why);
     }
     bool RestoreClipboard(std::string& why) override { return Step("restore", why); }
@@ -270,9 +369,9 @@ TEST(FixSelection, TakesEachStepInOrderAndGivesTheClipboardBackWhateverFails) {
     };
     const Case cases[] = {
         {"a selection", "ghbdtn", "", false, "", 0,
-         "save | read | replace ghbdtn -> привет | select привет | layout ru | restore", ""},
+         "save | read | replace ghbdtn -> привет | select привет | read | layout ru | restore", ""},
         {"nothing selected: the line before the cursor", "", "руддщ", false, "", 0,
-         "save | read | select-line | read | replace руддщ -> hello | select hello | layout us | restore", ""},
+         "save | read | select-line | read | replace руддщ -> hello | select hello | read | layout us | restore", ""},
         {"nothing selected and an empty line", "", "", false, "", 0, "save | read | select-line | read | restore",
          "nothing to repair"},
         {"nothing to convert", "2 + 2", "", false, "", 0, "save | read | restore", "nothing to repair"},
@@ -280,20 +379,25 @@ TEST(FixSelection, TakesEachStepInOrderAndGivesTheClipboardBackWhateverFails) {
          "save | read | replace ghbdtn -> привет | layout ru | restore", ""},
         {"a terminal with nothing selected types nothing", "", "ghbdtn", true, "", 1, "save | read | restore",
          "select the text"},
+        {"a whole line in a terminal: its line break is not typed", "ghbdtn\n", "", true, "", 0,
+         "save | read | replace ghbdtn -> привет | layout ru | restore", ""},
+        {"two lines in a terminal: nothing typed", "ls\nghbdtn", "", true, "", 1, "save | read | restore",
+         "not several lines"},
         {"the clipboard cannot be saved: nothing else is tried", "ghbdtn", "", false, "save", 1, "save",
          "cannot keep the clipboard"},
         {"the selection cannot be read", "ghbdtn", "", false, "read", 1, "save | read | restore",
          "cannot read the selection"},
         {"the paste fails", "ghbdtn", "", false, "replace", 1, "save | read | replace ghbdtn -> привет | restore",
          "cannot paste"},
-        {"the repair cannot be selected: still a repair", "ghbdtn", "", false, "select ", 0,
-         "save | read | replace ghbdtn -> привет | select привет | layout ru | restore", "could not be selected"},
+        {"the repair cannot be selected: not confirmed, a failure", "ghbdtn", "", false, "select ", 1,
+         "save | read | replace ghbdtn -> привет | select привет | restore", "did not confirm the repair (it broke)"},
         {"the clipboard cannot be restored after a repair", "ghbdtn", "", false, "restore", 3,
-         "save | read | replace ghbdtn -> привет | select привет | layout ru | restore", "clipboard could not"},
+         "save | read | replace ghbdtn -> привет | select привет | read | layout ru | restore", "clipboard could not"},
         {"the clipboard cannot be restored and nothing was repaired", "", "", false, "restore", 1,
          "save | read | select-line | read | restore", "clipboard could not"},
         {"no such layout: still a repair", "ghbdtn", "", false, "layout", 0,
-         "save | read | replace ghbdtn -> привет | select привет | layout ru | restore", "layout left as it was"},
+         "save | read | replace ghbdtn -> привет | select привет | read | layout ru | restore",
+         "layout left as it was"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -309,6 +413,35 @@ TEST(FixSelection, TakesEachStepInOrderAndGivesTheClipboardBackWhateverFails) {
         // A failure the user must hear of is also a notification.
         EXPECT_EQ(result.notify, result.status == 1 || std::string(c.failAt) == "restore") << result.message;
         EXPECT_EQ(result.status, c.status);
+    }
+}
+
+TEST_F(StateFolder, ARepairTheWindowDoesNotHoldIsAFailureAndKeptForNoUndo) {
+    struct Case {
+        const char* name;
+        const char* held;     // what the window shows selected after the paste
+        const char* message;  // a part of it
+    };
+    const Case cases[] = {
+        {"the paste was dropped", "купил ghbdtn и", "did not take the repair"},
+        {"the paste took the text before the selection with it", "привет и",
+         "it shows \"привет и\" selected, not the repair"},
+        {"nothing is selected afterwards", "", "it shows \"\" selected"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDesktop desktop;
+        desktop.selection = "купил ghbdtn и";
+        desktop.held = c.held;
+        const selection::FixResult result = selection::FixSelection(desktop, {}, path_, 1000);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(result.notify);
+        EXPECT_NE(result.message.find(c.message), std::string::npos) << result.message;
+        // The layout stays, and nothing is kept that a second press would
+        // take for this repair.
+        EXPECT_EQ(Joined(desktop.log),
+                  "save | read | replace купил ghbdtn и -> купил привет и | select купил привет и | read | restore");
+        EXPECT_FALSE(selection::LoadLastRepair(path_).has_value());
     }
 }
 

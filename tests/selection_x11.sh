@@ -71,7 +71,9 @@ primary_is() { [[ $(xclip -selection primary -o 2>/dev/null) == "$1" ]]; }
 # select: all (Ctrl+A; a triple click in xterm), none, stale (select all,
 #   then End and type $extra: the toolkit keeps the old PRIMARY), or last:N
 #   (the last N characters, which are $extra; $first is their repair).
-# presses: how often the program runs. status: what it must return.
+# presses: how often the program runs, one after the other, or together:N
+#   (N runs started at once; then $first is the other result allowed).
+# status: what it must return (- for any).
 # expected: what the application returns; layout: the active layout after.
 run_case() {
   "$group_probe" 0 >/dev/null
@@ -112,13 +114,27 @@ run_case() {
   esac
 
   local status=0 press
+  if [[ $presses == together:* ]]; then
+    # Started at once (a key repeating, a double launch): whichever way they
+    # are taken in turn, the field holds the original or its repair, once.
+    local runs=()
+    for ((press = 0; press < ${presses#together:}; press++)); do
+      "$program" 2>>"$work/program.log" &
+      runs+=($!)
+    done
+    wait "${runs[@]}" || true
+    presses=0
+    expected_or=$first
+  else
+    expected_or=$expected
+  fi
   for ((press = 1; press <= presses; press++)); do
     # A second press comes once the first one's result is selected.
     ((press == 1)) || wait_for 5 primary_is "$first" || fail "$name: the first repair was not left selected"
     status=0
     "$program" 2>>"$work/program.log" || status=$?
   done
-  [[ $status == "$want_status" ]] || fail "$name: exit status $status, not $want_status: $(cat "$work/program.log")"
+  [[ $want_status == - || $status == "$want_status" ]] || fail "$name: exit status $status, not $want_status: $(cat "$work/program.log")"
   if [[ $app != xterm && $want_status == 0 ]]; then
     # The repair; only the part that was selected when that was a part.
     local selected=$expected
@@ -133,7 +149,7 @@ run_case() {
   wait "$pid" 2>/dev/null || true
   local got
   got=$(head -1 "$work/out" 2>/dev/null || true)
-  [[ $got == "$expected" ]] || fail "$name: $app returned '$got', not '$expected'"
+  [[ $got == "$expected" || $got == "$expected_or" ]] || fail "$name: $app returned '$got', not '$expected'"
   [[ ! -e "$work/interrupted" ]] || fail "$name: the shell in xterm was interrupted"
   echo "ok: $name"
   : >"$work/program.log"
@@ -150,6 +166,7 @@ a selection left in PRIMARY is not taken|zenity|ghbdtn|stale| vbh|none|1|0||пр
 a second press brings the original back|zenity|ghbdtn vbh|all||image|2|0|привет мир|ghbdtn vbh|English (US)
 a second press brings the original back|kdialog|руддщ|none||none|2|0|hello|руддщ|Russian
 correct text converted when asked|zenity|hello world|all||none|1|0||руддщ цщкдв|Russian
+ten presses at once|zenity|ghbdtn vbh|all||image|together:10|-|ghbdtn vbh|привет мир|-
 a word at the end of a line|zenity|ok ghbdtn|last:6|ghbdtn|none|1|0|привет|ok привет|Russian
 a word after a longer text|kdialog|Hello, world and ntcn|last:4|ntcn|none|1|0|тест|Hello, world and тест|Russian
 terminal, a selected line|xterm|ghbdtn vbh|all||rich|1|0||привет мир|Russian

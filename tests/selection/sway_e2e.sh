@@ -66,13 +66,28 @@ wtype -s 600000 &
 keyboard_pid=$!
 trap 'kill $keyboard_pid 2>/dev/null; cleanup' EXIT
 
-focused_app() { swaymsg -t get_tree -r | grep -q "\"app_id\": \"$1\""; }
+# Whether the window with app_id $1 has the keyboard focus: keys sent
+# before it has go to no one.
+focused_app() {
+    swaymsg -t get_tree -r | /usr/bin/python3 -c '
+import json, sys
+def focused(node):
+    if node.get("focused"):
+        return node
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        found = focused(child)
+        if found:
+            return found
+node = focused(json.load(sys.stdin))
+sys.exit(0 if node and node.get("app_id") == sys.argv[1] else 1)' "$1"
+}
 
 # Starts foot with a shell that reads one line into $work/line, and notes
 # an interrupt in $work/interrupted.
+# Any arguments are printed first, a line each, as earlier output.
 start_terminal() {
     rm -f "$work/line" "$work/interrupted"
-    foot sh -c "trap 'echo INT >> $work/interrupted' INT; read -r line; printf %s \"\$line\" > $work/line" \
+    foot sh -c "[ \$# = 0 ] || printf '%s\\n' \"\$@\"; trap 'echo INT >> $work/interrupted' INT; read -r line; printf %s \"\$line\" > $work/line" sh "$@" \
         > "$work/foot.log" 2>&1 &
     terminal_pid=$!
     wait_for focused_app foot || { echo "foot did not start"; cat "$work/foot.log"; exit 1; }
@@ -82,21 +97,22 @@ finish_terminal() {
     wait_for test -e "$work/line" || fail "the shell read no line"
     wait "$terminal_pid" 2>/dev/null
 }
-# Selects TEXT on the terminal's screen with foot's search, and checks by
-# copying it that the selection is that text.
+# Selects TEXT on the terminal's screen with foot's search, and waits until
+# foot has made it the primary selection, as it does when a search ends. A
+# search typed before the terminal has drawn the echo of the text finds
+# nothing; only then is it started again.
 select_on_screen() {
-    for _ in $(seq 20); do
+    for _ in 1 2 3; do
+        wl-copy --primary --clear
         wtype -M ctrl -M shift -k r -m shift -m ctrl
         wtype "$1"
         wtype -k Return
-        wl-copy --clear
-        wtype -M ctrl -M shift -k c -m shift -m ctrl
-        [ "$(wl-paste --no-newline 2>/dev/null)" = "$1" ] && return 0
-        sleep 0.1
+        wait_for primary_is "$1" && return 0
     done
     fail "could not select '$1'"
     return 1
 }
+primary_is() { [ "$(wl-paste --primary --no-newline 2>/dev/null)" = "$1" ]; }
 run() {
     "$program" > "$work/out" 2> "$work/err"
     status=$?
@@ -182,6 +198,17 @@ run
 grep -q "terminal" "$work/err" || fail "message: $(cat "$work/err")"
 finish_terminal
 [ "$(cat "$work/line" 2>/dev/null)" = "ghbdtn" ] || fail "the shell read '$(cat "$work/line" 2>/dev/null)'"
+[ ! -e "$work/interrupted" ] || fail "the shell was interrupted"
+
+# ---- An old selection on an earlier line: refused, nothing typed ----------
+case="an old selection elsewhere in a terminal"
+start_terminal 'ghbdtn vbh'
+select_on_screen 'ghbdtn vbh'
+wtype 'ls -l'
+run
+[ "$status" = 1 ] || fail "exit status $status: $(cat "$work/err")"
+finish_terminal
+[ "$(cat "$work/line" 2>/dev/null)" = "ls -l" ] || fail "the shell read '$(cat "$work/line" 2>/dev/null)'"
 [ ! -e "$work/interrupted" ] || fail "the shell was interrupted"
 
 [ "$failures" = 0 ] && echo "all sway cases passed"
