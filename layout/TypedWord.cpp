@@ -92,8 +92,12 @@ TypedWordsDecision DecideTypedWords(std::string_view context, std::string_view w
     const std::size_t start = text.size();
     text += words;
 
+    // A line that goes on does not end in the comma its last word ends in:
+    // "ptktyst," is "зеленые," before the next word, not "зеленыеб".
+    AutoLayoutSettings line = settings.line;
+    if (!lineEnds) line.lineEndCommaCost = 0.0f;
     std::vector<AutoWordDecision> all;
-    const std::string output = AutoConvertLayout(text, TextEncoding::Utf8, all, settings.line);
+    const std::string output = AutoConvertLayout(text, TextEncoding::Utf8, all, line);
 
     // The words of `words`, decided with the line before them.
     for (const AutoWordDecision& whole : all) {

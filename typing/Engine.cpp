@@ -28,6 +28,12 @@ constexpr std::size_t kRecentStates = 16;
 // The line is kept to about this many bytes; the decision reads only its
 // last few words.
 constexpr std::size_t kMaxLineBytes = 4096;
+// A word typed after the engine switched the layout shows on screen in the
+// new layout; it goes back to what its keys give on the user's layout only
+// when the decision keeps that reading by this much evidence (nats): "QR"
+// right after "crbym" (скинь) is a brand, not "ЙК", but a word in doubt
+// stays as the user saw it come out.
+constexpr float kFlipBackEvidence = 10.0f;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -95,9 +101,13 @@ Action PassThrough() { return {}; }
 //     before); line[settled, end) are the words typed since, words waiting
 //     for the next among them, and the word being typed.
 //   raw holds what the keys of line[settled, end) gave on rawLayout, the
-//     user's layout when `settled` last reached the end, or their own
-//     switches since: as many characters as line[settled, end), differing
-//     only where the engine switched the layout while words waited.
+//     layout the user last chose (their own switch, the start of the line
+//     or the field), which the engine's own switches leave alone: as many
+//     characters as line[settled, end), differing where the engine
+//     switched the layout since the user's choice. The keys typed after
+//     such a switch are thus read both ways: as the field shows them, and
+//     as the user may have meant them ("ptktyst," after "тесты" is
+//     "зеленые," with a comma, not the "зеленыеб" the new layout typed).
 //   unsureStart: the first word after `settled` may continue text the
 //     engine does not know (after a click or an arrow key): it is not decided.
 //   corrections are in line order, each within line; `undo` is set only
@@ -235,8 +245,10 @@ struct Engine::State {
                                                                lineEnds, decision);
         const std::size_t decided = d.decisions.size() - d.waiting;
         // The region's new text: the decided words as decided, except those
-        // the user undid or deleted after a correction, which stay as typed;
-        // the waiting words as the field shows them.
+        // the user undid or deleted after a correction, which stay as typed,
+        // and those kept as the keys gave them where the field shows them
+        // otherwise without plain evidence for the keys' reading, which stay
+        // as shown; the waiting words as the field shows them.
         std::string region;
         std::size_t copied = 0;
         const layout::AutoWordDecision* lastWord = nullptr;
@@ -245,7 +257,14 @@ struct Engine::State {
             const std::string_view typed = std::string_view(words).substr(w.inputOffset, w.inputLength);
             const bool convert = w.choice == layout::AutoChoice::Converted && !leftAlone.count(AsKeys(typed));
             region += words.substr(copied, w.inputOffset - copied);
-            region += convert ? d.repaired.substr(w.outputOffset, w.outputLength) : std::string(typed);
+            if (convert) {
+                region += d.repaired.substr(w.outputOffset, w.outputLength);
+            } else {
+                const std::size_t from = ScreenOffset(screen, words, w.inputOffset);
+                const std::string_view shown =
+                    std::string_view(screen).substr(from, ScreenOffset(screen, words, w.inputOffset + w.inputLength) - from);
+                region += shown != typed && w.evidence > -kFlipBackEvidence ? shown : typed;
+            }
             copied = w.inputOffset + w.inputLength;
             if (w.choice != layout::AutoChoice::NoOtherReading) lastWord = &w;
         }
@@ -288,7 +307,7 @@ struct Engine::State {
         } else {
             settled = line.size();
             raw.clear();
-            rawLayout = layout;
+            // the keys typed next are read on the user's layout the user's: the keys typed next may still be meant on it
         }
         Remember();
         return actions;
@@ -299,7 +318,7 @@ struct Engine::State {
         line += separator;
         settled = line.size();
         raw.clear();
-        rawLayout = layout;
+        // the keys typed next are read on the user's layout
         Remember();
         return actions;
     }
