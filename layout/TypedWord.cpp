@@ -107,6 +107,7 @@ TypedWordsDecision DecideTypedWords(std::string_view context, std::string_view w
         result.decisions.push_back(d);
     }
     const std::size_t count = result.decisions.size();
+    const bool firstOfLine = std::all_of(tail.begin(), tail.end(), IsBlank);
     // The words at the end that wait. A word waits while fewer words than it
     // needs follow it that are not short themselves; every word after a
     // waiting one waits with it.
@@ -119,6 +120,11 @@ TypedWordsDecision DecideTypedWords(std::string_view context, std::string_view w
         // A short word waits unless its conversion is beyond doubt: kept as
         // typed, the words after it may still show it was meant the other way.
         if (isShort(d) && d.evidence <= settings.line.margin + settings.shortWordMargin) return kTypedShortWordContext;
+        // The first word of a line converted without plain evidence: the
+        // next word may show another language ("хто буде", "купио сам").
+        if (&d == &result.decisions.front() && firstOfLine && d.choice == AutoChoice::Converted &&
+            d.evidence <= settings.line.margin + settings.firstWordMargin)
+            return 1;
         // A sign the other layout types as another sign belongs to the
         // line's language, which the next word shows.
         return EndsInOpenSign(words.substr(d.inputOffset, d.inputLength)) ? 1 : 0;

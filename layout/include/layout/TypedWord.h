@@ -14,6 +14,9 @@
 //     ("KFC?" is "KFC," in a Russian line, "еудупкфь," is "telegram," there
 //     but "telegram?" in an English one): "KFC? ns c yfvb&" gives "KFC, ты
 //     с нами?".
+//   - the first word of a line converted without plain evidence: with no
+//     word before it, the next may show it is in another language, one
+//     neither layout is meant for ("хто буде" is Ukrainian, not "[nj буде").
 // A run of such words at the end waits as a whole.
 #pragma once
 
@@ -40,6 +43,10 @@ struct TypedWordSettings {
     // Evidence beyond the line decision's margin that a short word needs to
     // be converted at once, without waiting for the words after it.
     float shortWordMargin = 3.0f;
+    // Evidence beyond the line decision's margin that the first word of a
+    // line needs to be converted at once: with no word before it, the next
+    // word shows a language neither layout is meant for ("хто буде").
+    float firstWordMargin = 10.0f;
 };
 
 struct TypedWordsDecision {
