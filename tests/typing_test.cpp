@@ -88,6 +88,14 @@ const TypingCase kTypingCases[] = {
     {"a correct Russian word is left", Layout::Russian, "", "ghbdtn ", "привет ", Layout::Russian},
     {"a brand in a Russian line is left", Layout::Russian, "", "regbk yjdsq {Layout}iPhone{Layout} ", "купил новый iPhone ",
      Layout::Russian},
+    // Keys typed after the engine switched the layout are also read as the
+    // user's layout gives them: a brand comes back, a sign stays a sign.
+    {"a brand right after a correction keeps its letters", Layout::English, "", "e nt,z Mac bkb PC&{Enter}",
+     "у тебя Mac или PC?\n", Layout::English},
+    {"a comma right after a correction stays a comma", Layout::English, "", "ntcns ptktyst, vj;yj{Enter}",
+     "тесты зеленые, можно\n", Layout::Russian},
+    // The first word of a line in another language waits for the next.
+    {"a Ukrainian line is left", Layout::Russian, "", "[nj ,elt yf{Enter}", "хто буде на\n", Layout::Russian},
     // A short word waits for the next and is decided with it.
     {"short word decided with the next", Layout::English, "", "b ghbitk ", "и пришел ", Layout::Russian},
     {"short word with the next, the other direction", Layout::Russian, "", "i saw it{Enter}", "i saw it\n",
