@@ -7,30 +7,11 @@
 #include <algorithm>
 #include <utility>
 
+#include "Characters.h"
+
 namespace engines {
 
 namespace {
-
-// UTF-8 of one code point.
-std::string Utf8(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
-}
 
 // A letter in lower case (Latin and Cyrillic), so that Shift and Caps Lock
 // do not matter when code and keysym are compared.
@@ -61,7 +42,7 @@ typing::Actions UsLayoutActions(const typing::Key& key) {
     if (!key.release && key.named == typing::NamedKey::None && key.us != 0 && !m.ctrl && !m.alt &&
         !m.super) {
         action.kind = typing::Action::Kind::Commit;
-        action.text = Utf8(key.us);
+        layout::chars::AppendUtf8(key.us, action.text);
     }
     return {action};
 }

@@ -4,39 +4,26 @@
 
 #include <xkbcommon/xkbcommon.h>
 
-#include <algorithm>
 #include <array>
 #include <cctype>
-#include <vector>
+#include <cstdint>
+
+#include "typing/KeyCombo.h"
 
 namespace shortcut {
 namespace {
 
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
+// The modifier bits of the modifiers typing::ModifierFromName and
+// typing::ParseKeyCombo read.
+unsigned Bits(const typing::Modifiers& m) {
+    return (m.ctrl ? unsigned{kCtrl} : 0u) | (m.alt ? unsigned{kAlt} : 0u) | (m.shift ? unsigned{kShift} : 0u) |
+           (m.super ? unsigned{kSuper} : 0u);
 }
 
-// Every spelling of a modifier that the desktops and users write, lower
-// case; GTK's are written between angle brackets.
-struct ModifierName {
-    std::string_view name;
-    Modifier modifier;
-};
-constexpr std::array<ModifierName, 11> kModifierNames{{
-    {"ctrl", kCtrl}, {"control", kCtrl}, {"primary", kCtrl}, {"ctl", kCtrl},
-    {"alt", kAlt}, {"mod1", kAlt},
-    {"shift", kShift},
-    {"super", kSuper}, {"meta", kSuper}, {"win", kSuper}, {"mod4", kSuper},
-}};
-
-std::optional<Modifier> FindModifier(std::string_view name) {
-    const std::string lower = Lower(name);
-    for (const ModifierName& m : kModifierNames)
-        if (m.name == lower) return m.modifier;
-    return std::nullopt;
+std::optional<unsigned> FindModifier(std::string_view name) {
+    const std::optional<typing::Modifiers> m = typing::ModifierFromName(name);
+    if (!m) return std::nullopt;
+    return Bits(*m);
 }
 
 // X keysym names and the names Qt (so KDE Plasma) gives the same keys where
@@ -58,26 +45,48 @@ constexpr std::array<KdeName, 27> kKdeNames{{
     {"Multi_key", "Compose"},
 }};
 
-// The keysym NAME names, lower case for a letter, as xkbcommon spells it;
-// nullopt when it names none. Exact spelling first ("Y" is the capital
-// letter's keysym), then any case ("pause").
-std::optional<std::string> CanonicalKeysym(std::string_view name) {
+// Any X keysym name, as libxkbcommon knows them all: the exact spelling
+// first ("Y" is the capital letter's keysym), then any case ("pause");
+// letters in lower case. Nullopt when it names none.
+std::optional<std::uint32_t> XkbKeysym(std::string_view name) {
     if (name.empty()) return std::nullopt;
     const std::string text(name);
     xkb_keysym_t sym = xkb_keysym_from_name(text.c_str(), XKB_KEYSYM_NO_FLAGS);
     if (sym == XKB_KEY_NoSymbol) sym = xkb_keysym_from_name(text.c_str(), XKB_KEYSYM_CASE_INSENSITIVE);
     if (sym == XKB_KEY_NoSymbol) return std::nullopt;
-    sym = xkb_keysym_to_lower(sym);
+    return xkb_keysym_to_lower(sym);
+}
+
+// The keysym's name as xkbcommon spells it.
+std::optional<std::string> KeysymName(std::uint32_t sym) {
     std::array<char, 64> buffer{};
     if (xkb_keysym_get_name(sym, buffer.data(), buffer.size()) <= 0) return std::nullopt;
     return std::string(buffer.data());
 }
 
-bool IsModifierKeysym(std::string_view keysym) {
-    constexpr std::array<std::string_view, 12> kModifierKeys{
-        "Shift_L", "Shift_R", "Control_L", "Control_R", "Alt_L", "Alt_R",
-        "Super_L", "Super_R", "Meta_L", "Meta_R", "ISO_Level3_Shift", "Mode_switch"};
-    return std::find(kModifierKeys.begin(), kModifierKeys.end(), keysym) != kModifierKeys.end();
+std::optional<std::string> CanonicalKeysym(std::string_view name) {
+    const auto sym = XkbKeysym(name);
+    return sym ? KeysymName(*sym) : std::nullopt;
+}
+
+// A key name in Qt's (KDE Plasma's) spelling, where it differs from X's,
+// then any X name.
+std::optional<std::uint32_t> KdeKeysym(std::string_view name) {
+    const auto lower = [](std::string_view in) {
+        std::string out(in);
+        for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return out;
+    };
+    for (const KdeName& k : kKdeNames)
+        if (lower(k.kde) == lower(name)) return XkbKeysym(k.keysym);
+    return XkbKeysym(name);
+}
+
+// The shortcut's key from what typing::ParseKeyCombo read.
+std::optional<Key> FromCombo(const typing::KeyCombo& combo) {
+    auto name = KeysymName(combo.keysym);
+    if (!name) return std::nullopt;
+    return Key{Bits(combo.modifiers), std::move(*name)};
 }
 
 // Whether the key types a character (a letter, a digit, a space, Tab,
@@ -100,49 +109,21 @@ std::string ModifierList(unsigned modifiers, std::string_view ctrl, std::string_
     return out;
 }
 
-std::vector<std::string_view> SplitPlus(std::string_view text) {
-    std::vector<std::string_view> parts;
-    size_t start = 0;
-    for (size_t plus; (plus = text.find('+', start)) != std::string_view::npos; start = plus + 1) {
-        // "Ctrl++": the key is '+' itself.
-        if (plus + 1 == text.size() && plus == start) break;
-        parts.push_back(text.substr(start, plus - start));
-    }
-    parts.push_back(text.substr(start));
-    return parts;
-}
-
 }  // namespace
 
 std::optional<Key> ParseKey(std::string_view text, std::string& why) {
-    const std::vector<std::string_view> parts = SplitPlus(text);
-    Key key;
-    for (size_t i = 0; i + 1 < parts.size(); ++i) {
-        const auto modifier = FindModifier(parts[i]);
-        if (!modifier) {
-            why = "'" + std::string(parts[i]) + "' is not a modifier (Ctrl, Alt, Shift, Super)";
-            return std::nullopt;
-        }
-        key.modifiers |= *modifier;
-    }
-    const auto keysym = CanonicalKeysym(parts.back());
-    if (!keysym) {
-        why = parts.back().empty() ? "'" + std::string(text) + "' ends with no key; name one such as Pause, F9 or Y"
-                                   : "'" + std::string(parts.back()) +
-                                         "' is not the name of a key; keys are named as X names them: Pause, F9, Y, "
-                                         "Print, Scroll_Lock";
+    const auto combo = typing::ParseKeyCombo(text, why, XkbKeysym);
+    if (!combo) return std::nullopt;
+    const auto key = FromCombo(*combo);
+    if (!key) {
+        why = "'" + std::string(text) + "' is not the name of a key";
         return std::nullopt;
     }
-    if (IsModifierKeysym(*keysym)) {
-        why = "'" + std::string(parts.back()) + "' is a modifier; end the shortcut with another key";
-        return std::nullopt;
-    }
-    if (TypesCharacter(*keysym) && (key.modifiers & ~unsigned{kShift}) == 0) {
+    if (TypesCharacter(key->keysym) && (key->modifiers & ~unsigned{kShift}) == 0) {
         why = "'" + std::string(text) +
               "' types a character; bound alone it would no longer type: add Ctrl, Alt or Super";
         return std::nullopt;
     }
-    key.keysym = *keysym;
     return key;
 }
 
@@ -164,20 +145,9 @@ std::optional<Key> ParseAccelerator(std::string_view text) {
 }
 
 std::optional<Key> ParseKdeShortcut(std::string_view text) {
-    const std::vector<std::string_view> parts = SplitPlus(text);
-    Key key;
-    for (size_t i = 0; i + 1 < parts.size(); ++i) {
-        const auto modifier = FindModifier(parts[i]);
-        if (!modifier) return std::nullopt;
-        key.modifiers |= *modifier;
-    }
-    std::string_view name = parts.back();
-    for (const KdeName& k : kKdeNames)
-        if (Lower(k.kde) == Lower(name)) name = k.keysym;
-    const auto keysym = CanonicalKeysym(name);
-    if (!keysym) return std::nullopt;
-    key.keysym = *keysym;
-    return key;
+    std::string why;
+    const auto combo = typing::ParseKeyCombo(text, why, KdeKeysym);
+    return combo ? FromCombo(*combo) : std::nullopt;
 }
 
 std::string Accelerator(const Key& key) {

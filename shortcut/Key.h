@@ -35,8 +35,9 @@ struct Key {
 // shortcuts.
 inline constexpr std::string_view kDefaultKey = "Pause";
 
-// The user's spelling: modifiers Ctrl, Alt, Shift, Super (also Control,
-// Meta, Win), any case, joined by '+', then one key by its X keysym name
+// The user's spelling, read by typing::ParseKeyCombo as the settings file's
+// keys are: modifiers Ctrl, Alt, Shift, Super (also Control, Meta, Win),
+// any case, joined by '+', then one key by its X keysym name, any X knows
 // ("Ctrl+Alt+Y", "Super+F9", "pause"). Nullopt with the reason on WHY when
 // it is no such key, or a key that types a character and is given without
 // Ctrl, Alt or Super (binding it would stop it typing).

@@ -11,30 +11,14 @@ for tool in Xvfb xclip; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (see tools/packages-test.txt)"; exit 1; }
 done
 
-scratch=$(mktemp -d)
-xvfb_pid=""
-cleanup() {
-  # xclip -i stays behind to serve the selection; it ends with the server.
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-
-# The server picks a free display itself and writes its number when ready.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>"$scratch/display" 2>"$scratch/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 1 100); do
-  [[ -s $scratch/display ]] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || { cat "$scratch/xvfb.log"; exit 1; }
-  sleep 0.1
-done
-[[ -s $scratch/display ]] || { echo "Xvfb did not start"; cat "$scratch/xvfb.log"; exit 1; }
-export DISPLAY=":$(head -n1 "$scratch/display")"
+# xclip -i stays behind to serve the selection; it ends with the server.
+source "$(dirname "${BASH_SOURCE[0]}")/x11_session.sh"
+start_xvfb
 
 # xclip -i returns before its background copy owns the selection, so a read
 # just after it may still see the old text: wait (up to 5 s) for the text we
 # expect, and show what was there when it never came.
-wait_for() {  # wait_for TEXT
+wait_for_clipboard() {  # wait_for_clipboard TEXT
   local got
   for _ in $(seq 1 50); do
     got=$(xclip -o -selection clipboard 2>/dev/null || true)
@@ -49,10 +33,10 @@ check() {  # check TYPED WANTED [OPTION...]
   local typed=$1 wanted=$2
   shift 2
   printf '%s' "$typed" | xclip -i -selection clipboard
-  wait_for "$typed"
+  wait_for_clipboard "$typed"
   # The pipeline as a keyboard shortcut runs it, through sh -c.
   sh -c "xclip -o -selection clipboard | '$fix' $* | xclip -i -selection clipboard"
-  wait_for "$wanted"
+  wait_for_clipboard "$wanted"
 }
 check ghbdtn привет
 check 'Ghbdtn? Rfr ltkf&' 'Привет, Как дела?'

@@ -28,10 +28,7 @@ export XDG_CURRENT_DESKTOP=GNOME QT_QPA_PLATFORM=xcb
 unset GSETTINGS_BACKEND WAYLAND_DISPLAY
 mkdir -p "$XDG_CONFIG_HOME"
 chmod 700 "$work"
-dbus-daemon --session --nofork --print-address=4 4>"$work/bus" 2>"$work/dbus.log" &
-pids+=($!)
-wait_for 10 test -s "$work/bus" || fail "dbus-daemon did not start: $(cat "$work/dbus.log")"
-export DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/bus")
+start_dbus
 
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program" 2>"$work/settings.log" &
 pids+=($!)

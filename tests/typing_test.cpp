@@ -357,7 +357,7 @@ TEST(Settings, ParsesEveryKeyAndReportsEachProblemWithItsLine) {
     EXPECT_FALSE(s.IsOffApp(""));
     ASSERT_EQ(problems.size(), 4u);
     EXPECT_EQ(problems[0].line, 4u);
-    EXPECT_EQ(problems[0].message, "layout-key: 'hyper' is not a modifier (Ctrl, Alt, Shift, Super); the default is used");
+    EXPECT_EQ(problems[0].message, "layout-key: 'Hyper' is not a modifier (Ctrl, Alt, Shift, Super); the default is used");
     EXPECT_EQ(problems[1].line, 5u);
     EXPECT_EQ(problems[1].message, "terminals: 'maybe' is not true or false; the default is used");
     EXPECT_EQ(problems[2].line, 7u);
@@ -387,6 +387,33 @@ TEST(Settings, KeyNamesThatAreNotKeys) {
         EXPECT_FALSE(ParseKeyCombo(bad, why)) << bad;
         EXPECT_FALSE(why.empty()) << bad;
     }
+}
+
+// The one reader of key spellings serves the settings file and the repair
+// shortcut alike: the desktops' names of the modifiers, blanks around the
+// parts, '+' as the key, and a modifier given as the key refused.
+TEST(Settings, KeySpellingsReadAlike) {
+    struct Case {
+        const char* text;
+        KeyCombo combo;
+    };
+    const Case kCases[] = {
+        {"Primary+Mod1+y", {{.ctrl = true, .alt = true}, 'y'}},
+        {" ctl + ALT + Y ", {{.ctrl = true, .alt = true}, 'y'}},
+        {"Mod4+f9", {{.super = true}, 0xffc6}},
+        {"Ctrl++", {{.ctrl = true}, '+'}},
+        {"Break", {{}, 0xff13}},
+        {"Caps_Lock", {{}, 0xffe5}},
+    };
+    for (const Case& c : kCases) {
+        std::string why;
+        EXPECT_EQ(ParseKeyCombo(c.text, why), c.combo) << c.text << ": " << why;
+    }
+    std::string why;
+    EXPECT_FALSE(ParseKeyCombo("Ctrl+Shift_L", why, [](std::string_view) -> std::optional<std::uint32_t> {
+        return 0xffe1;
+    }));
+    EXPECT_NE(why.find("'Shift_L' is a modifier"), std::string::npos) << why;
 }
 
 TEST(Settings, PathFromTheEnvironment) {

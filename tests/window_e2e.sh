@@ -133,13 +133,9 @@ wait "$program" || status=$?
 # A second run on a private session bus, with Qt's accessibility bridge on
 # (a desktop turns it on when a screen reader runs). The bus starts the
 # accessibility bus and registry itself; they end with it.
-dbus-daemon --session --nofork --print-address=4 4>"$work/bus" 2>"$work/dbus.log" &
+start_dbus
+QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$work/prefix/bin/tavrimo" 2>"$work/tavrimo.log" &
 pids+=($!)
-wait_for 10 test -s "$work/bus" || fail "dbus-daemon did not start: $(cat "$work/dbus.log")"
-DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/bus") QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
-  "$work/prefix/bin/tavrimo" 2>"$work/tavrimo.log" &
-pids+=($!)
-DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/bus") \
-  /usr/bin/python3 "$(dirname "$0")/window_accessibility.py" tavrimo ||
+/usr/bin/python3 "$(dirname "$0")/window_accessibility.py" tavrimo ||
   fail "accessibility; program log: $(cat "$work/tavrimo.log")"
 echo "window_e2e: passed"

@@ -203,6 +203,20 @@ class WindowTest : public QObject {
 
     QWidget *Control(const QString &name) { return form->findChild<QWidget *>(name); }
 
+    // Opens the window afresh under the dark scheme when `dark`, as a user
+    // starting it under that scheme sees it; the desktop's palette comes back
+    // when the guard it returns ends.
+    [[nodiscard]] auto UnderScheme(bool dark)
+    {
+        auto restore = qScopeGuard([desktop = QApplication::palette()] { QApplication::setPalette(desktop); });
+        if (dark) {
+            QApplication::setPalette(DarkPalette());
+            cleanup();
+            init();
+        }
+        return restore;
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -328,14 +342,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, dark);
         QFETCH(QString, name);
-        const QPalette desktop = QApplication::palette();
-        const auto restore = qScopeGuard([&desktop] { QApplication::setPalette(desktop); });
-        if (dark) {
-            QApplication::setPalette(DarkPalette());
-            // A window opened under the scheme, as a user starting it sees it.
-            cleanup();
-            init();
-        }
+        const auto restore = UnderScheme(dark);
         Type(form->Edit1, QStringLiteral("Ghbdtn? Rfr ltkf&"));  // text in both fields
 
         QWidget *control = Control(name);
@@ -374,13 +381,7 @@ private Q_SLOTS:
     void indicatorContrast()
     {
         QFETCH(bool, dark);
-        const QPalette desktop = QApplication::palette();
-        const auto restore = qScopeGuard([&desktop] { QApplication::setPalette(desktop); });
-        if (dark) {
-            QApplication::setPalette(DarkPalette());
-            cleanup();
-            init();
-        }
+        const auto restore = UnderScheme(dark);
         QRadioButton *button = form->RadioButton2;
         QVERIFY(!button->isChecked());
         QStyleOptionButton option;
@@ -422,11 +423,7 @@ private Q_SLOTS:
                                        form->Edit2->grab().toImage()};
         };
         const std::vector<QImage> light = look();
-        const QPalette desktop = QApplication::palette();
-        const auto restore = qScopeGuard([&desktop] { QApplication::setPalette(desktop); });
-        QApplication::setPalette(DarkPalette());
-        cleanup();
-        init();
+        const auto restore = UnderScheme(true);
         const std::vector<QImage> dark = look();
         const char *names[] = {"RadioButton1", "RadioButton2", "Edit2"};
         for (size_t i = 0; i < light.size(); ++i) QVERIFY2(light[i] == dark[i], names[i]);

@@ -2,8 +2,9 @@
 # SPDX-FileCopyrightText: 2026 The Tavrimo developers
 # Sourced by the end-to-end scripts that run programs on a virtual X server.
 # Gives them a scratch folder `$work`, removed at exit together with every
-# process whose id they add to `pids`; `fail`; `wait_for`; and `start_xvfb`,
-# which starts the server and exports DISPLAY.
+# process whose id they add to `pids`; `fail`; `wait_for`; `start_xvfb`,
+# which starts the server and exports DISPLAY; and `start_dbus`, which starts
+# a private session bus and exports DBUS_SESSION_BUS_ADDRESS.
 
 work=$(mktemp -d)
 pids=()
@@ -33,4 +34,13 @@ start_xvfb() {
   pids+=($!)
   wait_for 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
   export DISPLAY=":$(cat "$work/display")"
+}
+
+# The bus starts its services (dconf, the accessibility bus) with the
+# environment it was started in; they end with it.
+start_dbus() {
+  dbus-daemon --session --nofork --print-address=4 4>"$work/bus" 2>"$work/dbus.log" &
+  pids+=($!)
+  wait_for 10 test -s "$work/bus" || fail "dbus-daemon did not start: $(cat "$work/dbus.log")"
+  export DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/bus")
 }

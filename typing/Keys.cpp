@@ -2,13 +2,16 @@
 // SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // Keys as the frameworks report them, turned into what they type on each
 // layout. The characters come from the one key table (layout/LayoutTable.h);
-// what is here is where the keys sit on a US keyboard and what X calls them.
+// what is here is where the keys sit on a US keyboard and what X calls them,
+// and the one reader of a key with modifiers ("Ctrl+Alt+Y").
 #include <array>
 #include <cstdio>
+#include <vector>
 
 #include "Characters.h"
 #include "Keys.h"
 #include "typing/Engine.h"
+#include "typing/KeyCombo.h"
 
 namespace typing {
 namespace {
@@ -84,6 +87,39 @@ bool SameName(std::string_view a, std::string_view b) {
     return true;
 }
 
+// Every spelling of a modifier that users and the desktops write, lower
+// case; GTK writes its own between angle brackets.
+struct ModifierName {
+    std::string_view name;
+    Modifiers modifier;
+};
+constexpr std::array<ModifierName, 11> kModifierNames{{
+    {"ctrl", {.ctrl = true}}, {"control", {.ctrl = true}}, {"primary", {.ctrl = true}}, {"ctl", {.ctrl = true}},
+    {"alt", {.alt = true}}, {"mod1", {.alt = true}},
+    {"shift", {.shift = true}},
+    {"super", {.super = true}}, {"meta", {.super = true}}, {"win", {.super = true}}, {"mod4", {.super = true}},
+}};
+
+// Shift, Control, Meta, Alt and Super, left and right; ISO_Level3_Shift
+// (AltGr) and Mode_switch. Caps Lock is a key of its own here: the layout
+// key may be it.
+bool IsModifierKey(std::uint32_t sym) {
+    return (sym >= 0xffe1 && sym <= 0xffec && sym != keysym::CapsLock && sym != 0xffe6) || sym == 0xfe03 ||
+           sym == 0xff7e;
+}
+
+std::vector<std::string_view> SplitPlus(std::string_view text) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (std::size_t plus; (plus = text.find('+', start)) != std::string_view::npos; start = plus + 1) {
+        // "Ctrl++": the key is '+' itself.
+        if (plus + 1 == text.size() && plus == start) break;
+        parts.push_back(Trim(text.substr(start, plus - start)));
+    }
+    parts.push_back(Trim(text.substr(start)));
+    return parts;
+}
+
 // The X keysyms of the Cyrillic letters, 0x6c0 to 0x6df lower case and
 // 0x6e0 to 0x6ff upper case, in this (KOI8) order; 0x6a3 is ё, 0x6b3 Ё.
 constexpr char32_t kCyrillicKeysyms[] = U"юабцдефгхийклмнопярстужвьызшэщчъ";
@@ -107,7 +143,9 @@ std::optional<std::uint32_t> KeysymFromName(std::string_view name) {
         const char c = name[0];
         if (c >= 'a' && c <= 'z') return static_cast<std::uint32_t>(c);
         if (c >= 'A' && c <= 'Z') return static_cast<std::uint32_t>(c - 'A' + 'a');
-        if (c >= '0' && c <= '9') return static_cast<std::uint32_t>(c);
+        // A digit or a sign by itself ("Ctrl++", "Alt+,"): its keysym is
+        // its code.
+        if (c > ' ' && c <= '~') return static_cast<std::uint32_t>(c);
     }
     if ((name.size() == 2 || name.size() == 3) && (name[0] == 'F' || name[0] == 'f')) {
         unsigned n = 0;
@@ -124,11 +162,68 @@ std::string KeysymName(std::uint32_t sym) {
     for (const KeyName& k : kKeyNames)
         if (k.keysym == sym) return k.name;
     if (sym >= 'a' && sym <= 'z') return std::string(1, static_cast<char>(sym - 'a' + 'A'));
-    if (sym >= '0' && sym <= '9') return std::string(1, static_cast<char>(sym));
+    if (sym > ' ' && sym <= '~') return std::string(1, static_cast<char>(sym));
     if (sym >= 0xffbe && sym < 0xffbe + 24) return "F" + std::to_string(sym - 0xffbe + 1);
     char hex[16];
     std::snprintf(hex, sizeof hex, "0x%x", sym);
     return hex;
+}
+
+std::optional<Modifiers> ModifierFromName(std::string_view name) {
+    for (const ModifierName& m : kModifierNames)
+        if (SameName(name, m.name)) return m.modifier;
+    return std::nullopt;
+}
+
+std::optional<KeyCombo> ParseKeyCombo(std::string_view text, std::string& why, MoreKeyNames more) {
+    text = Trim(text);
+    const std::vector<std::string_view> parts = SplitPlus(text);
+    KeyCombo combo;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        const std::optional<Modifiers> m = ModifierFromName(parts[i]);
+        if (!m) {
+            why = "'" + std::string(parts[i]) + "' is not a modifier (Ctrl, Alt, Shift, Super)";
+            return std::nullopt;
+        }
+        combo.modifiers.ctrl |= m->ctrl;
+        combo.modifiers.alt |= m->alt;
+        combo.modifiers.shift |= m->shift;
+        combo.modifiers.super |= m->super;
+    }
+    const std::string_view name = parts.back();
+    if (name.empty()) {
+        why = "'" + std::string(text) + "' ends with no key; name one such as Pause, F9 or Y";
+        return std::nullopt;
+    }
+    std::optional<std::uint32_t> keysym = KeysymFromName(name);
+    if (!keysym && more) keysym = more(name);
+    if (!keysym) {
+        why = "'" + std::string(name) +
+              "' is not the name of a key; write the key name as X spells it: Pause, F9, Y, Print, Scroll_Lock";
+        return std::nullopt;
+    }
+    if (IsModifierKey(*keysym)) {
+        why = "'" + std::string(name) + "' is a modifier; end the shortcut with another key";
+        return std::nullopt;
+    }
+    combo.keysym = *keysym;
+    return combo;
+}
+
+std::string FormatKeyCombo(const KeyCombo& combo) {
+    std::string out;
+    if (combo.modifiers.ctrl) out += "Ctrl+";
+    if (combo.modifiers.alt) out += "Alt+";
+    if (combo.modifiers.shift) out += "Shift+";
+    if (combo.modifiers.super) out += "Super+";
+    return out + KeysymName(combo.keysym);
+}
+
+std::string_view Trim(std::string_view s) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    return s;
 }
 
 Key KeyFromUs(char32_t us, Modifiers modifiers) {

@@ -21,9 +21,13 @@ inline constexpr std::uint32_t BackSpace = 0xff08, Tab = 0xff09, Return = 0xff0d
 }  // namespace keysym
 
 // The keysym a key name stands for: X's names ("Pause", "F9", "space",
-// "Caps_Lock"), a letter or a digit; without regard to case.
+// "Caps_Lock"), a letter, a digit or a sign by itself; without regard to case.
 std::optional<std::uint32_t> KeysymFromName(std::string_view name);
 // The name of a keysym, as KeysymFromName takes it; letters in upper case.
 std::string KeysymName(std::uint32_t keysym);
+
+// `s` without the blanks (space, tab, CR) at either end, as the settings file
+// and the key spellings ignore them.
+std::string_view Trim(std::string_view s);
 
 }  // namespace typing

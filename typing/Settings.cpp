@@ -25,13 +25,6 @@ std::string Lower(std::string_view s) {
     return out;
 }
 
-std::string_view Trim(std::string_view s) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
 std::optional<bool> ParseBool(std::string_view value) {
     const std::string v = Lower(value);
     if (v == "true" || v == "yes" || v == "on" || v == "1") return true;
@@ -54,40 +47,6 @@ std::vector<std::string> SplitList(std::string_view value) {
 const char* FormatBool(bool b) { return b ? "true" : "false"; }
 
 }  // namespace
-
-std::optional<KeyCombo> ParseKeyCombo(std::string_view text, std::string& why) {
-    KeyCombo combo;
-    text = Trim(text);
-    std::size_t start = 0;
-    for (std::size_t plus; (plus = text.find('+', start)) != std::string_view::npos; start = plus + 1) {
-        const std::string part = Lower(Trim(text.substr(start, plus - start)));
-        if (part == "ctrl" || part == "control") combo.modifiers.ctrl = true;
-        else if (part == "alt") combo.modifiers.alt = true;
-        else if (part == "shift") combo.modifiers.shift = true;
-        else if (part == "super" || part == "meta" || part == "win") combo.modifiers.super = true;
-        else {
-            why = "'" + part + "' is not a modifier (Ctrl, Alt, Shift, Super)";
-            return std::nullopt;
-        }
-    }
-    const std::string_view name = Trim(text.substr(start));
-    const std::optional<std::uint32_t> keysym = KeysymFromName(name);
-    if (!keysym) {
-        why = "'" + std::string(text) + "' does not end with a key name such as Pause, F9 or Y";
-        return std::nullopt;
-    }
-    combo.keysym = *keysym;
-    return combo;
-}
-
-std::string FormatKeyCombo(const KeyCombo& combo) {
-    std::string out;
-    if (combo.modifiers.ctrl) out += "Ctrl+";
-    if (combo.modifiers.alt) out += "Alt+";
-    if (combo.modifiers.shift) out += "Shift+";
-    if (combo.modifiers.super) out += "Super+";
-    return out + KeysymName(combo.keysym);
-}
 
 bool Settings::IsOffApp(std::string_view application) const {
     if (application.empty()) return false;

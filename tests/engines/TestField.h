@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engines_test {
 
@@ -103,6 +104,35 @@ private:
         return i;
     }
 };
+
+// Types `keys` (see UsKeyFor) as a person at the keyboard does, pressing and
+// releasing each key, Ctrl held for the character after a '^'.
+// `send(key, ctrl, release)` gives the framework one key event and says
+// whether the engine took it; a press the engine let through reaches the
+// application, which types it into `field` or, with Ctrl, is noted in
+// `events`. `reported()` runs after each key: the application reports its
+// text then. Returns the first character no US key types, or '\0'.
+template <typename Send, typename Reported>
+char TypeKeys(std::string_view keys, TestField& field, std::vector<std::string>& events, Send send,
+              Reported reported) {
+    bool ctrl = false;
+    for (char c : keys) {
+        if (c == '^') {
+            ctrl = true;
+            continue;
+        }
+        const auto key = UsKeyFor(c);
+        if (!key) return c;
+        if (!send(*key, ctrl, false)) {
+            if (ctrl) events.push_back("let through ^" + std::string(1, c));
+            else field.PressAsApplication(c);
+        }
+        send(*key, ctrl, true);
+        ctrl = false;
+        reported();
+    }
+    return '\0';
+}
 
 // What kind of field a line is typed into; each framework says it its own way.
 enum class FieldKind { Normal, NoSurroundingText, Password, Pin, Sensitive, Terminal, Number, Url };

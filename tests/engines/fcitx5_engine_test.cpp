@@ -50,29 +50,19 @@ public:
 
     const char* frontend() const override { return "tavrimo-test"; }
 
-    // Types `keys` (see engines_test::UsKeyFor), pressing and releasing each
-    // key; Ctrl is held for the characters after a '^'.
+    // Types `keys` (see engines_test::TypeKeys).
     void Type(std::string_view keys) {
-        bool ctrl = false;
-        for (char c : keys) {
-            if (c == '^') { ctrl = true; continue; }
-            const auto key = engines_test::UsKeyFor(c);
-            ASSERT_TRUE(key) << "no US key types '" << c << "'";
+        const auto send = [this](const engines_test::UsKey& key, bool ctrl, bool release) {
             fcitx::KeyStates states;
-            if (key->shift) states |= fcitx::KeyState::Shift;
+            if (key.shift) states |= fcitx::KeyState::Shift;
             if (ctrl) states |= fcitx::KeyState::Ctrl;
-            const fcitx::Key fk(static_cast<fcitx::KeySym>(key->keysym), states, key->evdev + 8);
-            fcitx::KeyEvent press(this, fk, false);
-            keyEvent(press);
-            if (!press.accepted()) {
-                if (ctrl) events.push_back("let through ^" + std::string(1, c));
-                else field.PressAsApplication(c);
-            }
-            fcitx::KeyEvent release(this, fk, true);
-            keyEvent(release);
-            ctrl = false;
-            Report();  // the application reports its text after the key
-        }
+            fcitx::KeyEvent event(this, fcitx::Key(static_cast<fcitx::KeySym>(key.keysym), states, key.evdev + 8),
+                                  release);
+            keyEvent(event);
+            return event.accepted();
+        };
+        const char missing = engines_test::TypeKeys(keys, field, events, send, [this] { Report(); });
+        ASSERT_EQ(missing, '\0') << "no US key types '" << missing << "'";
     }
 
     TestField field;

@@ -87,28 +87,19 @@ public:
         return desc ? ibus_engine_desc_get_name(desc) : "";
     }
 
-    // Types `keys` (see engines_test::UsKeyFor); Ctrl is held for the
-    // character after a '^'.
+    // Types `keys` (see engines_test::TypeKeys).
     void Type(std::string_view keys) {
-        bool ctrl = false;
-        for (char c : keys) {
-            if (c == '^') { ctrl = true; continue; }
-            const auto key = engines_test::UsKeyFor(c);
-            ASSERT_TRUE(key) << "no US key types '" << c << "'";
-            guint state = (key->shift ? IBUS_SHIFT_MASK : 0) | (ctrl ? IBUS_CONTROL_MASK : 0);
+        const auto send = [this](const engines_test::UsKey& key, bool ctrl, bool release) {
+            const guint state = (key.shift ? IBUS_SHIFT_MASK : 0) | (ctrl ? IBUS_CONTROL_MASK : 0) |
+                                (release ? IBUS_RELEASE_MASK : 0);
             // The reply comes after the signals the key caused: once it is
             // here, running the main loop until it is idle delivers them all.
-            const gboolean handled = ibus_input_context_process_key_event(ic_, key->keysym, key->evdev, state);
+            const bool handled = ibus_input_context_process_key_event(ic_, key.keysym, key.evdev, state) != FALSE;
             Settle();
-            if (!handled) {
-                if (ctrl) events.push_back("let through ^" + std::string(1, c));
-                else field.PressAsApplication(c);
-            }
-            ibus_input_context_process_key_event(ic_, key->keysym, key->evdev, state | IBUS_RELEASE_MASK);
-            Settle();
-            ctrl = false;
-            Report();
-        }
+            return handled;
+        };
+        const char missing = engines_test::TypeKeys(keys, field, events, send, [this] { Report(); });
+        ASSERT_EQ(missing, '\0') << "no US key types '" << missing << "'";
     }
 
     TestField field;

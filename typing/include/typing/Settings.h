@@ -30,29 +30,9 @@
 #include <string_view>
 #include <vector>
 
+#include "typing/KeyCombo.h"
+
 namespace typing {
-
-struct Modifiers {
-    bool shift = false;
-    bool ctrl = false;
-    bool alt = false;
-    bool super = false;
-
-    friend bool operator==(const Modifiers&, const Modifiers&) = default;
-};
-
-// A key with modifiers, such as the toggle key.
-struct KeyCombo {
-    Modifiers modifiers;
-    std::uint32_t keysym = 0;  // X keysym; letters in lower case
-
-    friend bool operator==(const KeyCombo&, const KeyCombo&) = default;
-};
-
-// Parses "Shift+Pause" style; nullopt with the reason in `why`.
-std::optional<KeyCombo> ParseKeyCombo(std::string_view text, std::string& why);
-// Writes a combo back in that style ("Shift+Pause").
-std::string FormatKeyCombo(const KeyCombo& combo);
 
 inline constexpr std::string_view kDefaultToggleKey = "Shift+Pause";
 inline constexpr std::string_view kDefaultLayoutKey = "Ctrl+Shift+space";
