@@ -145,6 +145,11 @@ bool LooksLikeCode(const char32_t* c, const char32_t* o, std::size_t n) {
 // "Ж)", ":D" as "ЖВ", "<3" as "Б3", "xD" as "чВ", ":)" as "^)".
 bool IsEmoticon(const char32_t* r, std::size_t n) {
     if (n < 2 || n > 6) return false;
+    // Every emoticon starts with one of these: most words are out at once.
+    switch (r[0]) {
+        case '<': case 'x': case 'X': case U'х': case U'Х': case '^': case ':': case ';': case '=': break;
+        default: return false;
+    }
     auto in = [](char32_t c, std::u32string_view set) { return set.find(c) != std::u32string_view::npos; };
     if (r[0] == '<' && std::all_of(r + 1, r + n, [](char32_t c) { return c == '3'; })) return true;  // "<3", "<333"
     if (n >= 2 && (r[0] == 'x' || r[0] == 'X') && std::all_of(r + 1, r + n, [](char32_t c) { return c == 'D'; }))
@@ -222,11 +227,16 @@ bool Decode(std::string_view word, TextEncoding encoding, Chars& t) {
 // Marks the states whose text ends in a comma, from the last character of
 // the word (`last`, starting at byte `lastAt`) as each state reads it.
 void MarkCommas(WordReadings& w, char32_t last, std::size_t lastAt) {
+    // Only a comma, or a key either layout types a comma with, can end in one.
+    const bool typedComma = last == ',';
+    const bool commaConverted[2] = {OtherReading(last, DirectionOf(StateOf(true, Language::English))) == ',',
+                                    OtherReading(last, DirectionOf(StateOf(true, Language::Russian))) == ','};
+    if (!typedComma && !commaConverted[0] && !commaConverted[1]) return;
     for (int s = 0; s < kStates; ++s) {
         StateReading& r = w.state[static_cast<std::size_t>(s)];
         if (r.cost >= kImpossible) continue;
         const bool converted = r.changes && r.begin <= lastAt && lastAt < r.end;
-        r.endsInComma = (converted ? OtherReading(last, DirectionOf(s)) : last) == ',';
+        r.endsInComma = converted ? commaConverted[s % 2] : typedComma;
     }
 }
 
@@ -379,6 +389,11 @@ struct Letters {
     std::array<bool, kAutoMaxWordBytes> same;       // the character the same in both
 };
 
+// The signs of options, calls and code names, - ( # +, as a mask of the
+// characters below 64.
+constexpr std::uint64_t kCodeSigns =
+    std::uint64_t{1} << '-' | std::uint64_t{1} << '(' | std::uint64_t{1} << '#' | std::uint64_t{1} << '+';
+
 Letters ReadLetters(const Chars& t) {
     Letters l;
     l.c = t.c.data();
@@ -397,7 +412,7 @@ Letters ReadLetters(const Chars& t) {
     for (std::size_t i = 0; i < n; ++i) {
         l.whole[i] = OtherReading(c[i], l.toOther);
         l.same[i] = c[i] == l.whole[i];
-        l.codeSigns = l.codeSigns || c[i] == '-' || c[i] == '(' || c[i] == '#' || c[i] == '+';
+        l.codeSigns = l.codeSigns || (c[i] < 64 && (kCodeSigns >> c[i] & 1));
     }
     l.possessive = t.latin && n >= 4 && (c[n - 2] == '\'' || c[n - 2] == U'\u2019') &&
                    (c[n - 1] == 's' || c[n - 1] == 'S') && ScriptOf(c[n - 3]) == kLatin;
@@ -509,10 +524,21 @@ bool IsShortTechWord(const char32_t* w, std::size_t n) {
         U"pr", U"mr", U"qa", U"pm", U"po", U"cv", U"ui", U"ux", U"hr", U"ci", U"cd", U"os", U"vm", U"db",
         U"api", U"sdk", U"ide", U"cli", U"vpn", U"dns", U"ssl", U"url", U"sql", U"css", U"cto", U"ceo",
     };
+    // The words packed a byte a letter, sorted, for a binary search.
+    static constexpr auto kKeys = [] {
+        std::array<std::uint32_t, std::size(kWords)> keys{};
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            for (const char32_t ch : kWords[i]) keys[i] = keys[i] << 8 | static_cast<std::uint32_t>(ch);
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    }();
     if (n < 2 || n > 4) return false;
-    char32_t lower[4];
-    for (std::size_t i = 0; i < n; ++i) lower[i] = w[i] | 0x20;
-    return std::find(std::begin(kWords), std::end(kWords), std::u32string_view(lower, n)) != std::end(kWords);
+    std::uint32_t key = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (w[i] >= 0x80) return false;
+        key = key << 8 | static_cast<std::uint32_t>(w[i] | 0x20);
+    }
+    return std::binary_search(kKeys.begin(), kKeys.end(), key);
 }
 
 // What the dictionary knows of the letters either way, and what that takes
