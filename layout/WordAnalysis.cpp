@@ -111,6 +111,12 @@ bool LooksLikeCode(const char32_t* c, const char32_t* o, std::size_t n) {
     if (IsAmount(o, n)) return false;
     std::size_t lastDot = n + 1;  // after the last '.', 0 for none; found at the first '@'
     for (std::size_t i = 0; i < n; ++i) {
+        // Most characters are small Latin letters, for which only a digit or
+        // a degree sign before them counts (the last test below).
+        if (c[i] >= 'a' && c[i] <= 'z') {
+            if (i > 0 && (IsDigit(c[i - 1]) || c[i - 1] == U'\u00B0')) return true;
+            continue;
+        }
         // A digit beside a letter that was punctuation ("v1.2", "2015,")
         if (ScriptOf(c[i]) == kNoScript && ScriptOf(o[i]) != kNoScript &&
             ((i > 0 && IsDigit(c[i - 1])) || (i + 1 < n && IsDigit(c[i + 1]))))
