@@ -414,26 +414,33 @@ Letters ReadLetters(const Chars& t) {
     l.last = n - 1;
     while (ScriptOf(c[l.first]) != l.script) ++l.first;
     while (ScriptOf(c[l.last]) != l.script) --l.last;
-    l.codeSigns = false;
-    for (std::size_t i = 0; i < n; ++i) {
-        l.whole[i] = OtherReading(c[i], l.toOther);
-        l.same[i] = c[i] == l.whole[i];
-        l.codeSigns = l.codeSigns || (c[i] < 64 && (kCodeSigns >> c[i] & 1));
-    }
     l.possessive = t.latin && n >= 4 && (c[n - 2] == '\'' || c[n - 2] == U'\u2019') &&
                    (c[n - 1] == 's' || c[n - 1] == 'S') && ScriptOf(c[n - 3]) == kLatin;
     l.stem = l.possessive ? n - 2 : n;
     const Script otherScript = l.script == kLatin ? kCyrillic : kLatin;
     l.otherFirst = 0;
     l.otherLast = n;
-    for (std::size_t i = 0; i < l.stem; ++i)
-        if (ScriptOf(l.whole[i]) == otherScript) {
+    l.codeSigns = false;
+    l.capitals = 0;
+    bool small = false;  // a small letter between first and last
+    // One pass for all of it: this runs for every word.
+    for (std::size_t i = 0; i < n; ++i) {
+        const char32_t ch = c[i];
+        const char32_t o = OtherReading(ch, l.toOther);
+        l.whole[i] = o;
+        l.same[i] = ch == o;
+        l.codeSigns = l.codeSigns || (ch < 64 && (kCodeSigns >> ch & 1));
+        if (i < l.stem && ScriptOf(o) == otherScript) {
             if (l.otherLast == n) l.otherFirst = i;
             l.otherLast = i;
         }
+        if (i >= l.first && i <= l.last) {
+            l.capitals += IsUpper(ch);
+            small = small || IsLower(ch);
+        }
+    }
     l.otherLetters = l.otherLast != n;
-    l.capitals = std::count_if(c + l.first, c + l.last + 1, IsUpper);
-    l.acronym = l.capitals >= 2 && l.capitals <= 5 && std::none_of(c + l.first, c + l.last + 1, IsLower);
+    l.acronym = l.capitals >= 2 && l.capitals <= 5 && !small;
     l.code = t.latin && LooksLikeCode(c, l.whole.data(), n);
     return l;
 }
