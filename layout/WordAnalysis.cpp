@@ -147,6 +147,19 @@ bool LooksLikeCode(const char32_t* c, const char32_t* o, std::size_t n) {
     return rooted && std::find(c + 1, c + n, U'/') != c + n && ScriptOf(c[n - 1]) != kNoScript;
 }
 
+// A hexadecimal number as code writes it, with any signs after it:
+// "0x80070005", "0xDEADBEEF,". Its letters are digits, never a word typed on
+// the wrong layout, whatever its line ("0ч80070005" is no text).
+bool IsHexLiteral(const char32_t* c, std::size_t n) {
+    if (n < 3 || c[0] != '0' || (c[1] | 0x20) != 'x') return false;
+    const auto hex = [](char32_t ch) { return IsDigit(ch) || ((ch | 0x20) >= 'a' && (ch | 0x20) <= 'f'); };
+    std::size_t i = 2;
+    while (i < n && hex(c[i])) ++i;
+    return i > 2 && std::all_of(c + i, c + n, [](char32_t ch) {
+               return std::u32string_view(U",.;:?!)").find(ch) != std::u32string_view::npos;
+           });
+}
+
 // Emoticons, which either layout garbles into letters or signs: ":)" as
 // "Ж)", ":D" as "ЖВ", "<3" as "Б3", "xD" as "чВ", ":)" as "^)".
 bool IsEmoticon(const char32_t* r, std::size_t n) {
@@ -861,7 +874,8 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     WordReadings w;
     w.hasOther = true;
     SetState(w, StateOf(false, letters.typed), final.typed, false, 0, 0);
-    SetState(w, StateOf(true, letters.other), final.converted, true, final.convertBegin, final.convertEnd);
+    if (!(t.latin && IsHexLiteral(t.c.data(), t.n)))
+        SetState(w, StateOf(true, letters.other), final.converted, true, final.convertBegin, final.convertEnd);
     AddKeptLetters(t, letters, evidence, final.typed, costs, w);
     MarkCommas(w, t.c[t.n - 1], t.at[t.n - 1]);
     w.letters = DescribeLetters(t, letters, evidence, readings.lettersEnd, costs);
