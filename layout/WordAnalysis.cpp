@@ -160,6 +160,18 @@ bool IsHexLiteral(const char32_t* c, std::size_t n) {
            });
 }
 
+// An abbreviation of single Latin letters, each with its full stop, in or
+// out of brackets: "d.w.z.", "e.g.,", "(z.B.". Converted, its stops would be
+// the letter ю between the others ("вюцюяю"), which no Russian word is;
+// Russian ones typed on US keys have slashes ("n/l/" is т.д.).
+bool IsDottedAbbreviation(const char32_t* c, std::size_t n) {
+    std::size_t i = n > 0 && c[0] == '(' ? 1 : 0, pairs = 0;
+    for (; i + 1 < n && ScriptOf(c[i]) == kLatin && c[i + 1] == '.'; i += 2) ++pairs;
+    return pairs >= 2 && std::all_of(c + i, c + n, [](char32_t ch) {
+               return std::u32string_view(U",;:)").find(ch) != std::u32string_view::npos;
+           });
+}
+
 // Emoticons, which either layout garbles into letters or signs: ":)" as
 // "Ж)", ":D" as "ЖВ", "<3" as "Б3", "xD" as "чВ", ":)" as "^)".
 bool IsEmoticon(const char32_t* r, std::size_t n) {
@@ -874,7 +886,7 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     WordReadings w;
     w.hasOther = true;
     SetState(w, StateOf(false, letters.typed), final.typed, false, 0, 0);
-    if (!(t.latin && IsHexLiteral(t.c.data(), t.n)))
+    if (!(t.latin && (IsHexLiteral(t.c.data(), t.n) || IsDottedAbbreviation(t.c.data(), t.n))))
         SetState(w, StateOf(true, letters.other), final.converted, true, final.convertBegin, final.convertEnd);
     AddKeptLetters(t, letters, evidence, final.typed, costs, w);
     MarkCommas(w, t.c[t.n - 1], t.at[t.n - 1]);
