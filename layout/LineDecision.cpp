@@ -167,7 +167,7 @@ bool LineDecision::PinNonWords(const Chain& chain, std::size_t count, const Word
 
 // What the decided words tell of the line, for the pieces after them.
 void LineDecision::NoteLine(const Chain& chain, std::size_t count, const WordChoice* choices) {
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count && !(lineKept_ && lineChanged_); ++i) {
         const bool word = chain[i]->letters.lettered && !chain[i]->letters.nonWord;
         lineKept_ = lineKept_ || (word && !choices[i].changed);
         lineChanged_ = lineChanged_ || (word && choices[i].changed);

@@ -111,6 +111,12 @@ bool LooksLikeCode(const char32_t* c, const char32_t* o, std::size_t n) {
     if (IsAmount(o, n)) return false;
     std::size_t lastDot = n + 1;  // after the last '.', 0 for none; found at the first '@'
     for (std::size_t i = 0; i < n; ++i) {
+        // Most characters are small Latin letters, for which only a digit or
+        // a degree sign before them counts (the last test below).
+        if (c[i] >= 'a' && c[i] <= 'z') {
+            if (i > 0 && (IsDigit(c[i - 1]) || c[i - 1] == U'\u00B0')) return true;
+            continue;
+        }
         // A digit beside a letter that was punctuation ("v1.2", "2015,")
         if (ScriptOf(c[i]) == kNoScript && ScriptOf(o[i]) != kNoScript &&
             ((i > 0 && IsDigit(c[i - 1])) || (i + 1 < n && IsDigit(c[i + 1]))))
@@ -141,10 +147,40 @@ bool LooksLikeCode(const char32_t* c, const char32_t* o, std::size_t n) {
     return rooted && std::find(c + 1, c + n, U'/') != c + n && ScriptOf(c[n - 1]) != kNoScript;
 }
 
+// A hexadecimal number as code writes it, with any signs after it:
+// "0x80070005", "0xDEADBEEF,". Its letters are digits, never a word typed on
+// the wrong layout, whatever its line ("0ч80070005" is no text).
+bool IsHexLiteral(const char32_t* c, std::size_t n) {
+    if (n < 3 || c[0] != '0' || (c[1] | 0x20) != 'x') return false;
+    const auto hex = [](char32_t ch) { return IsDigit(ch) || ((ch | 0x20) >= 'a' && (ch | 0x20) <= 'f'); };
+    std::size_t i = 2;
+    while (i < n && hex(c[i])) ++i;
+    return i > 2 && std::all_of(c + i, c + n, [](char32_t ch) {
+               return std::u32string_view(U",.;:?!)").find(ch) != std::u32string_view::npos;
+           });
+}
+
+// An abbreviation of single Latin letters, each with its full stop, in or
+// out of brackets: "d.w.z.", "e.g.,", "(z.B.". Converted, its stops would be
+// the letter ю between the others ("вюцюяю"), which no Russian word is;
+// Russian ones typed on US keys have slashes ("n/l/" is т.д.).
+bool IsDottedAbbreviation(const char32_t* c, std::size_t n) {
+    std::size_t i = n > 0 && c[0] == '(' ? 1 : 0, pairs = 0;
+    for (; i + 1 < n && ScriptOf(c[i]) == kLatin && c[i + 1] == '.'; i += 2) ++pairs;
+    return pairs >= 2 && std::all_of(c + i, c + n, [](char32_t ch) {
+               return std::u32string_view(U",;:)").find(ch) != std::u32string_view::npos;
+           });
+}
+
 // Emoticons, which either layout garbles into letters or signs: ":)" as
 // "Ж)", ":D" as "ЖВ", "<3" as "Б3", "xD" as "чВ", ":)" as "^)".
 bool IsEmoticon(const char32_t* r, std::size_t n) {
     if (n < 2 || n > 6) return false;
+    // Every emoticon starts with one of these: most words are out at once.
+    switch (r[0]) {
+        case '<': case 'x': case 'X': case U'х': case U'Х': case '^': case ':': case ';': case '=': break;
+        default: return false;
+    }
     auto in = [](char32_t c, std::u32string_view set) { return set.find(c) != std::u32string_view::npos; };
     if (r[0] == '<' && std::all_of(r + 1, r + n, [](char32_t c) { return c == '3'; })) return true;  // "<3", "<333"
     if (n >= 2 && (r[0] == 'x' || r[0] == 'X') && std::all_of(r + 1, r + n, [](char32_t c) { return c == 'D'; }))
@@ -222,11 +258,16 @@ bool Decode(std::string_view word, TextEncoding encoding, Chars& t) {
 // Marks the states whose text ends in a comma, from the last character of
 // the word (`last`, starting at byte `lastAt`) as each state reads it.
 void MarkCommas(WordReadings& w, char32_t last, std::size_t lastAt) {
+    // Only a comma, or a key either layout types a comma with, can end in one.
+    const bool typedComma = last == ',';
+    const bool commaConverted[2] = {OtherReading(last, DirectionOf(StateOf(true, Language::English))) == ',',
+                                    OtherReading(last, DirectionOf(StateOf(true, Language::Russian))) == ','};
+    if (!typedComma && !commaConverted[0] && !commaConverted[1]) return;
     for (int s = 0; s < kStates; ++s) {
         StateReading& r = w.state[static_cast<std::size_t>(s)];
         if (r.cost >= kImpossible) continue;
         const bool converted = r.changes && r.begin <= lastAt && lastAt < r.end;
-        r.endsInComma = (converted ? OtherReading(last, DirectionOf(s)) : last) == ',';
+        r.endsInComma = converted ? commaConverted[s % 2] : typedComma;
     }
 }
 
@@ -379,6 +420,11 @@ struct Letters {
     std::array<bool, kAutoMaxWordBytes> same;       // the character the same in both
 };
 
+// The signs of options, calls and code names, - ( # +, as a mask of the
+// characters below 64.
+constexpr std::uint64_t kCodeSigns =
+    std::uint64_t{1} << '-' | std::uint64_t{1} << '(' | std::uint64_t{1} << '#' | std::uint64_t{1} << '+';
+
 Letters ReadLetters(const Chars& t) {
     Letters l;
     l.c = t.c.data();
@@ -393,26 +439,33 @@ Letters ReadLetters(const Chars& t) {
     l.last = n - 1;
     while (ScriptOf(c[l.first]) != l.script) ++l.first;
     while (ScriptOf(c[l.last]) != l.script) --l.last;
-    l.codeSigns = false;
-    for (std::size_t i = 0; i < n; ++i) {
-        l.whole[i] = OtherReading(c[i], l.toOther);
-        l.same[i] = c[i] == l.whole[i];
-        l.codeSigns = l.codeSigns || c[i] == '-' || c[i] == '(' || c[i] == '#' || c[i] == '+';
-    }
     l.possessive = t.latin && n >= 4 && (c[n - 2] == '\'' || c[n - 2] == U'\u2019') &&
                    (c[n - 1] == 's' || c[n - 1] == 'S') && ScriptOf(c[n - 3]) == kLatin;
     l.stem = l.possessive ? n - 2 : n;
     const Script otherScript = l.script == kLatin ? kCyrillic : kLatin;
     l.otherFirst = 0;
     l.otherLast = n;
-    for (std::size_t i = 0; i < l.stem; ++i)
-        if (ScriptOf(l.whole[i]) == otherScript) {
+    l.codeSigns = false;
+    l.capitals = 0;
+    bool small = false;  // a small letter between first and last
+    // One pass for all of it: this runs for every word.
+    for (std::size_t i = 0; i < n; ++i) {
+        const char32_t ch = c[i];
+        const char32_t o = OtherReading(ch, l.toOther);
+        l.whole[i] = o;
+        l.same[i] = ch == o;
+        l.codeSigns = l.codeSigns || (ch < 64 && (kCodeSigns >> ch & 1));
+        if (i < l.stem && ScriptOf(o) == otherScript) {
             if (l.otherLast == n) l.otherFirst = i;
             l.otherLast = i;
         }
+        if (i >= l.first && i <= l.last) {
+            l.capitals += IsUpper(ch);
+            small = small || IsLower(ch);
+        }
+    }
     l.otherLetters = l.otherLast != n;
-    l.capitals = std::count_if(c + l.first, c + l.last + 1, IsUpper);
-    l.acronym = l.capitals >= 2 && l.capitals <= 5 && std::none_of(c + l.first, c + l.last + 1, IsLower);
+    l.acronym = l.capitals >= 2 && l.capitals <= 5 && !small;
     l.code = t.latin && LooksLikeCode(c, l.whole.data(), n);
     return l;
 }
@@ -509,10 +562,21 @@ bool IsShortTechWord(const char32_t* w, std::size_t n) {
         U"pr", U"mr", U"qa", U"pm", U"po", U"cv", U"ui", U"ux", U"hr", U"ci", U"cd", U"os", U"vm", U"db",
         U"api", U"sdk", U"ide", U"cli", U"vpn", U"dns", U"ssl", U"url", U"sql", U"css", U"cto", U"ceo",
     };
+    // The words packed a byte a letter, sorted, for a binary search.
+    static constexpr auto kKeys = [] {
+        std::array<std::uint32_t, std::size(kWords)> keys{};
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            for (const char32_t ch : kWords[i]) keys[i] = keys[i] << 8 | static_cast<std::uint32_t>(ch);
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    }();
     if (n < 2 || n > 4) return false;
-    char32_t lower[4];
-    for (std::size_t i = 0; i < n; ++i) lower[i] = w[i] | 0x20;
-    return std::find(std::begin(kWords), std::end(kWords), std::u32string_view(lower, n)) != std::end(kWords);
+    std::uint32_t key = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (w[i] >= 0x80) return false;
+        key = key << 8 | static_cast<std::uint32_t>(w[i] | 0x20);
+    }
+    return std::binary_search(kKeys.begin(), kKeys.end(), key);
 }
 
 // What the dictionary knows of the letters either way, and what that takes
@@ -822,7 +886,8 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     WordReadings w;
     w.hasOther = true;
     SetState(w, StateOf(false, letters.typed), final.typed, false, 0, 0);
-    SetState(w, StateOf(true, letters.other), final.converted, true, final.convertBegin, final.convertEnd);
+    if (!(t.latin && (IsHexLiteral(t.c.data(), t.n) || IsDottedAbbreviation(t.c.data(), t.n))))
+        SetState(w, StateOf(true, letters.other), final.converted, true, final.convertBegin, final.convertEnd);
     AddKeptLetters(t, letters, evidence, final.typed, costs, w);
     MarkCommas(w, t.c[t.n - 1], t.at[t.n - 1]);
     w.letters = DescribeLetters(t, letters, evidence, readings.lettersEnd, costs);

@@ -68,6 +68,9 @@ const Case kCases[] = {
     // URLs, e-mail addresses, paths and identifiers stay unless plainly garbled.
     {"url in a garbled line", "jnrhjq https://example.com/path", "открой https://example.com/path"},
     {"a url's path stays before a garbled word", "https://host.example/a/b/77 ntrcn", "https://host.example/a/b/77 текст"},
+    {"a hex number in a garbled line", "jib,rf 0x80070005 ghb pfgecrt", "ошибка 0x80070005 при запуске"},
+    {"... and its comma after letters", "rjl jib,rb 0x1f? ghjdthm", "код ошибки 0x1f, проверь"},
+    {"a dotted latin abbreviation in a garbled line", "ghbvth e.g. njn", "пример e.g. тот"},
     {"e-mail in a garbled line", "gbib yf ivan@mail.ru", "пиши на ivan@mail.ru"},
     {"path in a garbled line", "pfgecnb /usr/bin/env", "запусти /usr/bin/env"},
     {"identifiers", "the snake_case and getValue names", "the snake_case and getValue names"},
@@ -208,6 +211,7 @@ const char* const kCorrectText[] = {
     "смотри https://host.example/a/b/77",
     "пиши на ivan.petrov@mail.ru",
     "лежит в /usr/local/bin",
+    "lees de handleiding (d.w.z. het boek)",
     // Latin letters and acronyms in Russian text, and the reverse.
     "пишу на C, не на C++",
     "точки A и B",
