@@ -61,10 +61,12 @@ SettingsWindow::SettingsWindow(settings::SettingsModel &model, settings::Framewo
         repairOn_->setEnabled(false);
         repairKey_->setEnabled(false);
         force_->hide();
-        repairLayout->addWidget(Paragraph(
-            tr("This desktop keeps its shortcuts in a file of yours. Add this line to it:") +
-                QStringLiteral("\n\n") + byHandLine,
-            repair));
+        // sway and i3 take a line in their configuration file; any other
+        // desktop, a key bound to the command in its own keyboard settings.
+        const QString how = byHandLine.startsWith(QStringLiteral("bindsym "))
+            ? tr("This desktop keeps its shortcuts in a file of yours. Add this line to it:")
+            : tr("Bind a key to this command in your desktop's keyboard settings:");
+        repairLayout->addWidget(Paragraph(how + QStringLiteral("\n\n") + byHandLine, repair));
     }
     layout->addWidget(repair);
 

@@ -45,6 +45,11 @@
         <translation>Это окружение хранит сочетания клавиш в вашем файле настроек. Добавьте в него строку:</translation>
     </message>
     <message>
+        <location filename="SettingsWindow.cpp" line="66"/>
+        <source>Bind a key to this command in your desktop&apos;s keyboard settings:</source>
+        <translation>Назначьте клавишу этой команде в настройках клавиатуры вашего окружения:</translation>
+    </message>
+    <message>
         <location filename="SettingsWindow.cpp" line="72"/>
         <source>Correction as you type</source>
         <translation>Исправление при наборе</translation>
