@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -89,26 +90,55 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
-UniqueFd OpenPrivateFile(const std::string& path) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+namespace {
+
+// Keeps FD only when it is of this user's and nobody else's, and of the
+// kind (S_IFREG, S_IFDIR) asked for; EPERM otherwise.
+UniqueFd KeepWhenPrivate(UniqueFd fd, mode_t kind) {
     if (!fd) return fd;
     struct stat st {};
     if (::fstat(fd.Get(), &st) != 0) return {};
-    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+    if ((st.st_mode & S_IFMT) != kind || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
         errno = EPERM;
         return {};
     }
     return fd;
 }
 
-pid_t DetachChild() {
-    const pid_t pid = ::fork();
-    if (pid != 0) return pid;
+}  // namespace
+
+UniqueFd OpenPrivateFile(const std::string& path, PrivateOpen how) {
+    const int access = how == PrivateOpen::kRead ? O_RDONLY : O_RDWR | O_CREAT;
+    return KeepWhenPrivate(UniqueFd(::open(path.c_str(), access | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600)),
+                           S_IFREG);
+}
+
+UniqueFd OpenPrivateFolder(const std::string& path) {
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    return KeepWhenPrivate(UniqueFd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)),
+                           S_IFDIR);
+}
+
+Detached DetachChild() {
+    const pid_t first = ::fork();
+    if (first < 0) return Detached::kFailed;
+    if (first > 0) {
+        // The first child only starts the second and ends: reaped here at once.
+        int status = 0;
+        while (::waitpid(first, &status, 0) < 0) {
+            if (errno != EINTR) return Detached::kFailed;
+        }
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return Detached::kParent;
+        errno = EAGAIN;
+        return Detached::kFailed;
+    }
     ::setsid();
+    const pid_t second = ::fork();
+    if (second != 0) ::_exit(second > 0 ? 0 : 1);
     const int null = ::open("/dev/null", O_RDWR);
     for (int fd = 0; fd < 3; ++fd) ::dup2(null, fd);
     if (null > 2) ::close(null);
-    return 0;
+    return Detached::kChild;
 }
 
 }  // namespace posix

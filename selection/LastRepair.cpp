@@ -3,8 +3,6 @@
 #include "LastRepair.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,20 +43,12 @@ bool ReadText(std::string_view s, std::size_t& at, std::string& text) {
 
 std::string StateFolder(const char* runtimeDir, const std::string& fallback, std::string& why) {
     if (runtimeDir != nullptr && *runtimeDir == '/') return runtimeDir;
-    if (::mkdir(fallback.c_str(), 0700) != 0 && errno != EEXIST) {
-        why = "cannot make " + fallback + ": " + std::strerror(errno);
-        return {};
-    }
-    struct stat st {};
-    if (::lstat(fallback.c_str(), &st) != 0) {
-        why = "cannot use " + fallback + ": " + std::strerror(errno);
-        return {};
-    }
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+    if (posix::OpenPrivateFolder(fallback)) return fallback;
+    if (errno == EPERM || errno == ELOOP || errno == ENOTDIR)
         why = fallback + " is not a folder of this user's alone";
-        return {};
-    }
-    return fallback;
+    else
+        why = "cannot use " + fallback + ": " + std::strerror(errno);
+    return {};
 }
 
 std::string StateFolder(std::string& why) {
@@ -77,21 +67,8 @@ void ForgetExpiredRepair(const std::string& path, std::int64_t nowMs) {
 }
 
 void ForgetRepairWhenItExpires(const std::string& path, const LastRepair& repair) {
-    // Twice forked, so that nobody waits for it and it is nobody's child
-    // to reap; out of the run's session, so that a Ctrl+C in the terminal
-    // that started the run does not end it early.
-    const pid_t child = ::fork();
-    if (child < 0) return;
-    if (child > 0) {
-        ::waitpid(child, nullptr, 0);
-        return;
-    }
-    ::setsid();
-    if (::fork() != 0) ::_exit(0);
+    if (posix::DetachChild() != posix::Detached::kChild) return;
     ::close_range(3, ~0U, 0);  // the display connections, pipes and the lock are not its to hold
-    const int null = ::open("/dev/null", O_RDWR);
-    for (int fd = 0; fd < 3; ++fd) ::dup2(null, fd);
-    if (null > 2) ::close(null);
     // The end of the window, and a little more: a press at its last
     // moment still finds the file.
     std::int64_t left = repair.timeMs + kUndoWindowMs + 100 - MonotonicNowMs();
@@ -105,22 +82,17 @@ void ForgetRepairWhenItExpires(const std::string& path, const LastRepair& repair
     ::_exit(0);
 }
 
-RunLock::~RunLock() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
 bool RunLock::Acquire(const std::string& folder, std::string& why) {
     const std::string path = folder + "/tavrimo-fix-selection.lock";
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
-        why = "cannot use " + path + (fd_ < 0 ? std::string(": ") + std::strerror(errno) : "");
+    fd_ = posix::OpenPrivateFile(path, posix::PrivateOpen::kReadWriteCreate);
+    if (!fd_) {
+        why = "cannot use " + path + ": " + std::strerror(errno);
         return false;
     }
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
-    if (::fcntl(fd_, F_SETLK, &lock) == 0) return true;
+    if (::fcntl(fd_.Get(), F_SETLK, &lock) == 0) return true;
     busy_ = errno == EACCES || errno == EAGAIN;
     why = busy_ ? "another run of tavrimo-fix-selection is still at work; this press is left out"
                 : "cannot lock " + path + ": " + std::strerror(errno);

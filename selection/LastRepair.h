@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Repair.h"
+#include "cli/Posix.h"
 
 namespace selection {
 
@@ -44,12 +45,11 @@ public:
     RunLock() = default;
     RunLock(const RunLock&) = delete;
     RunLock& operator=(const RunLock&) = delete;
-    ~RunLock();
     bool Acquire(const std::string& folder, std::string& why);
     bool busy() const { return busy_; }  // false after Acquire: another run holds it
 
 private:
-    int fd_ = -1;
+    posix::UniqueFd fd_;
     bool busy_ = false;
 };
 

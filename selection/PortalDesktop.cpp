@@ -11,7 +11,6 @@
 #include <chrono>
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "ClipboardTypes.h"
@@ -117,12 +116,12 @@ public:
         }
         posix::UniqueFd reportIn(report[0]);
         posix::UniqueFd reportOut(report[1]);
-        const pid_t pid = posix::DetachChild();
-        if (pid < 0) {
+        const posix::Detached started = posix::DetachChild();
+        if (started == posix::Detached::kFailed) {
             why = "could not start the program that keeps the clipboard";
             return false;
         }
-        if (pid == 0) {
+        if (started == posix::Detached::kChild) {
             // Nothing of the parent's: not its bus connection (the portal
             // would keep its session), not its output (a caller reading it
             // would wait for the child too).
@@ -133,8 +132,6 @@ public:
         reportOut.Reset();
         std::string answer;
         posix::ReadAll(reportIn.Get(), answer, kMaxAnswer, kServerStartWait);
-        // The child keeps running when it serves; reaped otherwise.
-        waitpid(pid, nullptr, WNOHANG);
         if (answer == "ok") return true;
         why = "could not put the clipboard back: " + (answer.empty() ? std::string("no answer in time") : answer);
         return false;

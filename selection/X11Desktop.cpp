@@ -447,12 +447,12 @@ bool X11Desktop::KeepInBackground(std::string& why) {
     // in which the clipboard is empty or owned by anybody else.
     if (!selections_.Own(clipboard_, saved_, why)) return false;
     XSync(display_, False);
-    const pid_t child = posix::DetachChild();
-    if (child < 0) {
+    const posix::Detached started = posix::DetachChild();
+    if (started == posix::Detached::kFailed) {
         why = std::string("fork: ") + std::strerror(errno);
         return false;
     }
-    if (child == 0) {
+    if (started == posix::Detached::kChild) {
         XSetIOErrorHandler([](Display*) -> int { _exit(0); });
         // A clipboard manager keeps a copy when asked, and then owns the
         // clipboard, which ends this process.

@@ -22,6 +22,8 @@ using std::chrono::milliseconds;
 // How long an owner may take to answer one request, or to send the next
 // piece of a large answer: generous, for a loaded machine.
 constexpr milliseconds kAnswerTimeout{2000};
+// How long the rest of a transfer too large to keep is taken and dropped.
+constexpr milliseconds kDrainTime{2000};
 
 // Bytes of one item of a property of `format` as Xlib holds it.
 std::size_t UnitBytes(int format) {
@@ -147,12 +149,23 @@ Selections::ReadResult Selections::Read(Atom selection, Atom target, TargetData&
         why = "cannot read the answer for " + targetName;
         return ReadResult::Failed;
     }
-    if (data.type != Intern("INCR")) return ReadResult::Ok;
+    const auto tooLarge = [&] {
+        why = "its " + targetName + " is larger than " + std::to_string(kMaxTargetBytes >> 20) +
+              " MiB, more than this program copies; nothing was changed";
+        return ReadResult::Failed;
+    };
+    if (data.type != Intern("INCR")) return data.bytes.size() > kMaxTargetBytes ? tooLarge() : ReadResult::Ok;
 
     // INCR: the owner now puts the data piece by piece, each as a new value
     // of the property; an empty piece ends it.
     data.bytes.clear();
     data.type = None;
+    // Past the limit, the pieces are still taken, for an owner that serves
+    // one transfer at a time would otherwise wait for us and serve nobody
+    // else, but not kept; for at most kDrainTime, after which the owner is
+    // left to give up on its own.
+    bool kept = true;
+    const auto drainEnd = std::chrono::steady_clock::now() + kDrainTime;
     for (;;) {
         bool piece = false;
         WaitFor(
@@ -162,6 +175,7 @@ Selections::ReadResult Selections::Read(Atom selection, Atom target, TargetData&
                 return piece;
             },
             kAnswerTimeout);
+        if (!piece && !kept) return tooLarge();
         if (!piece) {
             why = "the owner of the selection stopped sending " + targetName + " part way, after " +
                   std::to_string(data.bytes.size()) + " bytes";
@@ -174,9 +188,18 @@ Selections::ReadResult Selections::Read(Atom selection, Atom target, TargetData&
             why = "cannot read a piece of " + targetName;
             return ReadResult::Failed;
         }
+        if (!kept) {
+            if (bytes.empty() || std::chrono::steady_clock::now() >= drainEnd) return tooLarge();
+            continue;
+        }
         if (bytes.empty()) return ReadResult::Ok;
         data.type = type;
         data.format = format;
+        if (bytes.size() > kMaxTargetBytes - data.bytes.size()) {
+            kept = false;
+            data.bytes = std::string();  // the memory goes now, not at the end of the transfer
+            continue;
+        }
         data.bytes += bytes;
     }
 }

@@ -60,9 +60,13 @@ public:
     enum class ReadResult {
         Ok,
         Refused,  // the owner has no such data (or no longer owns the selection)
-        Failed,   // no answer in time, or a broken INCR transfer: `why` says
+        Failed,   // no answer in time, a broken INCR transfer, or more than
+                  // kMaxTargetBytes: `why` says
     };
-    // Asks the owner of `selection` for `target`.
+    // Asks the owner of `selection` for `target`. Data larger than
+    // kMaxTargetBytes is not copied: the transfer stops there and fails, so
+    // that a huge clipboard costs neither the memory nor the time.
+    static constexpr std::size_t kMaxTargetBytes = std::size_t{64} << 20;
     ReadResult Read(Atom selection, Atom target, TargetData& data, std::string& why);
     // The text of `selection` as UTF-8 (UTF8_STRING, else STRING from
     // Latin-1); empty when it has no owner or the owner gives no text.

@@ -136,30 +136,68 @@ TEST(ReadAll, GivesUpOnAPipeThatStaysSilent) {
     EXPECT_EQ(bytes, "part and the rest");
 }
 
-TEST(DetachChild, LeavesTheSessionAndTheCallersStreams) {
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const pid_t child = posix::DetachChild();
-    ASSERT_GE(child, 0) << std::strerror(errno);
-    if (child == 0) {
-        // Reports: a session of its own, and each standard stream on /dev/null.
+// A lock file: made 0600 when missing, and refused when anything but a
+// private regular file of ours stands in its place.
+TEST_F(Scratch, CreatesAPrivateFileForWritingAndRefusesWhatStandsInItsPlace) {
+    const std::string made = (dir_ / "made").string();
+    {
+        const posix::UniqueFd fd = posix::OpenPrivateFile(made, posix::PrivateOpen::kReadWriteCreate);
+        ASSERT_TRUE(fd) << std::strerror(errno);
+        EXPECT_TRUE(posix::WriteAll(fd.Get(), "lock"));
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(made.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_TRUE(posix::OpenPrivateFile(made, posix::PrivateOpen::kReadWriteCreate)) << "an existing one is used";
+
+    const std::string link = (dir_ / "link").string();
+    fs::create_symlink(made, link);
+    errno = 0;
+    EXPECT_FALSE(posix::OpenPrivateFile(link, posix::PrivateOpen::kReadWriteCreate));
+    EXPECT_EQ(errno, ELOOP);
+    const std::string open = Make("open", 0644);
+    errno = 0;
+    EXPECT_FALSE(posix::OpenPrivateFile(open, posix::PrivateOpen::kReadWriteCreate));
+    EXPECT_EQ(errno, EPERM);
+}
+
+TEST(DetachChild, LeavesTheSessionAndTheCallersStreamsAndIsNobodysToReap) {
+    int report[2];
+    int hold[2];
+    ASSERT_EQ(::pipe(report), 0);
+    ASSERT_EQ(::pipe(hold), 0);
+    const pid_t callerSession = ::getsid(0);
+    const posix::Detached started = posix::DetachChild();
+    ASSERT_NE(started, posix::Detached::kFailed) << std::strerror(errno);
+    if (started == posix::Detached::kChild) {
+        // Reports: a session of its own, and each standard stream on /dev/null;
+        // then stays until the test lets it go.
+        ::close(hold[1]);
         struct stat null {};
         ::stat("/dev/null", &null);
-        std::string report = ::getsid(0) == ::getpid() ? "session" : "caller's session";
+        std::string text = ::getsid(0) != callerSession ? "session" : "caller's session";
         for (int fd = 0; fd < 3; ++fd) {
             struct stat st {};
-            report += ::fstat(fd, &st) == 0 && st.st_rdev == null.st_rdev && S_ISCHR(st.st_mode) ? " null" : " other";
+            text += ::fstat(fd, &st) == 0 && st.st_rdev == null.st_rdev && S_ISCHR(st.st_mode) ? " null" : " other";
         }
-        posix::WriteAll(fds[1], report);
+        posix::WriteAll(report[1], text);
+        ::close(report[1]);
+        char c = 0;
+        [[maybe_unused]] const ssize_t n = posix::ReadSome(hold[0], &c, 1);
         ::_exit(0);
     }
-    ::close(fds[1]);
-    std::string report;
-    EXPECT_TRUE(posix::ReadAll(fds[0], report));
-    ::close(fds[0]);
-    int status = 0;
-    EXPECT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_EQ(report, "session null null null");
+    ::close(report[1]);
+    ::close(hold[0]);
+    std::string text;
+    EXPECT_TRUE(posix::ReadAll(report[0], text));
+    ::close(report[0]);
+    EXPECT_EQ(text, "session null null null");
+    // It still runs (it holds `hold` open), yet is no child of ours: there is
+    // nothing to wait for, and no zombie is left behind.
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+    ::close(hold[1]);
 }
 
 }  // namespace

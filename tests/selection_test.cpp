@@ -250,6 +250,18 @@ TEST_F(StateFolder, OneRunAtATime) {
         EXPECT_EQ(tryInChild(), 1);
     }
     EXPECT_EQ(tryInChild(), 0);
+
+    // A lock file that is not a private file of ours (a link planted to one
+    // elsewhere) is refused, not taken for a busy run.
+    fs::remove(dir_ / "tavrimo-fix-selection.lock");
+    std::ofstream(dir_ / "elsewhere") << "";
+    ::chmod((dir_ / "elsewhere").c_str(), 0600);
+    fs::create_symlink(dir_ / "elsewhere", dir_ / "tavrimo-fix-selection.lock");
+    selection::RunLock lock;
+    std::string why;
+    EXPECT_FALSE(lock.Acquire(dir_.string(), why));
+    EXPECT_FALSE(lock.busy());
+    EXPECT_NE(why.find("cannot use"), std::string::npos) << why;
 }
 
 // ---- The command line ------------------------------------------------------------

@@ -46,17 +46,21 @@ fi
 # both ways go in INCR pieces), and rich text with its plain twin absent.
 head -c 600000 /dev/urandom >"$work/image.bin"
 printf '<p><b>Жирный</b> and <i>italic</i></p>\r\n' >"$work/rich.bin"
+# More than the program copies of one format (64 MiB): the run refuses and
+# leaves the clipboard as it was.
+head -c $((65 << 20)) /dev/zero >"$work/huge.bin"
 
-set_clipboard() {  # none | image | rich
+set_clipboard() {  # none | image | rich | huge
   case $1 in
     none) return ;;
     image) xclip -selection clipboard -t image/png -i "$work/image.bin" 2>/dev/null ;;
+    huge) xclip -selection clipboard -t image/png -i "$work/huge.bin" 2>/dev/null ;;
     rich) xclip -selection clipboard -t text/html -i "$work/rich.bin" 2>/dev/null ;;
   esac
   wait_for 5 xclip -selection clipboard -o -t TARGETS >/dev/null 2>&1 || fail "xclip did not take the clipboard"
 }
 
-check_clipboard() {  # none | image | rich
+check_clipboard() {  # none | image | rich | huge
   [[ $1 == none ]] && return
   local type=image/png
   [[ $1 == rich ]] && type=text/html
@@ -135,6 +139,8 @@ run_case() {
     "$program" 2>>"$work/program.log" || status=$?
   done
   [[ $want_status == - || $status == "$want_status" ]] || fail "$name: exit status $status, not $want_status: $(cat "$work/program.log")"
+  [[ $clipboard != huge ]] || grep -q 'larger than 64 MiB' "$work/program.log" ||
+    fail "$name: the refusal does not say why: $(cat "$work/program.log")"
   if [[ $app != xterm && $want_status == 0 ]]; then
     # The repair; only the part that was selected when that was a part.
     local selected=$expected
@@ -169,6 +175,7 @@ correct text converted when asked|zenity|hello world|all||none|1|0||руддщ �
 ten presses at once|zenity|ghbdtn vbh|all||image|together:10|-|ghbdtn vbh|привет мир|-
 a word at the end of a line|zenity|ok ghbdtn|last:6|ghbdtn|none|1|0|привет|ok привет|Russian
 a word after a longer text|kdialog|Hello, world and ntcn|last:4|ntcn|none|1|0|тест|Hello, world and тест|Russian
+a clipboard too large to keep is left alone|zenity|ghbdtn vbh|all||huge|1|1||ghbdtn vbh|English (US)
 terminal, a selected line|xterm|ghbdtn vbh|all||rich|1|0||привет мир|Russian
 terminal, nothing selected: nothing typed|xterm|ghbdtn|none||image|1|1||ghbdtn|English (US)
 '

@@ -55,19 +55,33 @@ bool ReadAll(int fd, std::string& bytes, std::size_t maxBytes = std::numeric_lim
 // nothing).
 bool WriteAll(int fd, std::string_view bytes);
 
-// Opens PATH for reading only when it is a regular file of this user's
-// (the effective user) that nobody else may read or write, and is not a
-// symbolic link: what a file of secrets of ours must be. The checks are
-// made on the opened file, so it cannot be swapped between the check and
-// the open. An empty owner with errno set (ELOOP for a link, EPERM for a
-// file that fails a check) otherwise. Opening never waits (a FIFO in its
-// place does not block).
-UniqueFd OpenPrivateFile(const std::string& path);
+// Opens PATH only when it is a regular file of this user's (the effective
+// user) that nobody else may read or write, and is not a symbolic link:
+// what a file of secrets of ours must be. The checks are made on the
+// opened file, so it cannot be swapped between the check and the open. An
+// empty owner with errno set (ELOOP for a link, EPERM for a file that
+// fails a check) otherwise. Opening never waits (a FIFO in its place does
+// not block). kRead opens for reading; kReadWriteCreate for reading and
+// writing, made with mode 0600 when missing (a lock file, say).
+enum class PrivateOpen { kRead, kReadWriteCreate };
+UniqueFd OpenPrivateFile(const std::string& path, PrivateOpen how = PrivateOpen::kRead);
 
-// Forks a child that leaves this program's session and terminal, with its
-// standard streams on /dev/null, so that nobody waits for it and a Ctrl+C
-// in the terminal that ran us does not end it. Returns as fork(2) does: 0
-// in the child, its pid in the parent, -1 with errno set.
-pid_t DetachChild();
+// The same for a folder: makes PATH with mode 0700 when it is missing, and
+// opens it only when it is a folder of this user's, not a symbolic link,
+// that nobody else may enter. An empty owner with errno set otherwise
+// (ELOOP or ENOTDIR for a link or a file, EPERM for a folder that fails a
+// check).
+UniqueFd OpenPrivateFolder(const std::string& path);
+
+// Starts a process that runs on its own: forked twice, so that it is
+// nobody's child to wait for or reap, out of this program's session and
+// terminal, so that a Ctrl+C in the terminal that ran us does not end it,
+// and with its standard streams on /dev/null, so that a caller reading our
+// output does not wait for it too. Other descriptors are left open: what
+// the process is to keep is the caller's choice. Returns kChild in that
+// process, kParent in the caller once it has started, kFailed with errno
+// set.
+enum class Detached { kFailed, kParent, kChild };
+Detached DetachChild();
 
 }  // namespace posix
