@@ -45,7 +45,7 @@ std::optional<std::string> FirstShellWord(std::string_view command) {
 }
 
 std::string DesktopExec(std::string_view program) {
-    // The specification's reserved characters: an argument holding any of
+    // The desktop entry format's reserved characters: an argument holding any of
     // them is written in double quotes, inside which ", `, $ and \ take a
     // backslash.
     constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";

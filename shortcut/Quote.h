@@ -21,7 +21,7 @@ std::string ShellWord(std::string_view word);
 std::optional<std::string> FirstShellWord(std::string_view command);
 
 // The value of a desktop entry's Exec key that runs PROGRAM with no
-// arguments: quoted where the desktop entry specification asks for it,
+// arguments: quoted where the desktop entry format asks for it,
 // then escaped as a string value is ('\\' for '\'), '%' doubled.
 std::string DesktopExec(std::string_view program);
 
