@@ -176,7 +176,7 @@ ten presses at once|zenity|ghbdtn vbh|all||image|together:10|-|ghbdtn vbh|при
 a word at the end of a line|zenity|ok ghbdtn|last:6|ghbdtn|none|1|0|привет|ok привет|Russian
 a word after a longer text|kdialog|Hello, world and ntcn|last:4|ntcn|none|1|0|тест|Hello, world and тест|Russian
 a clipboard too large to keep is left alone|zenity|ghbdtn vbh|all||huge|1|1||ghbdtn vbh|English (US)
-terminal, a selected line|xterm|ghbdtn vbh|all||rich|1|0||привет мир|Russian
+xterm tells nothing that places its selection: nothing typed|xterm|ghbdtn vbh|all||rich|1|1||ghbdtn vbh|English (US)
 terminal, nothing selected: nothing typed|xterm|ghbdtn|none||image|1|1||ghbdtn|English (US)
 '
 while IFS='|' read -r name app typed select extra clipboard presses want_status first expected layout; do
