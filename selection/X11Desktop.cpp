@@ -185,6 +185,9 @@ public:
         // Terminals paste PRIMARY on Shift+Insert; owning it also removes
         // the highlight of the text about to be erased.
         if (terminal && !selections_.Own(XA_PRIMARY, TextContents(selections_, replacement), why)) return false;
+        // Until the window has pasted, nobody else gets the text.
+        selections_.ServeOnlyClientOf(clipboard_, focus_);
+        selections_.ServeOnlyClientOf(XA_PRIMARY, focus_);
         // Whatever took the clipboard in the meantime would be pasted.
         if (!StillOffered(replacement, terminal, why)) return false;
         if (terminal) {
@@ -204,6 +207,8 @@ public:
                 return taken;
             },
             kPasteTimeout);
+        selections_.ServeOnlyClientOf(clipboard_, None);
+        selections_.ServeOnlyClientOf(XA_PRIMARY, None);
         if (pasted && taken && !StillOffered(replacement, terminal, why)) {
             why += "; the window may have pasted that text in place of \"" + std::string(original) +
                    "\": check it";
@@ -354,19 +359,23 @@ private:
         XFixesSelectSelectionInput(display_, selections_.window(), clipboard_, XFixesSetSelectionOwnerNotifyMask);
         Tap(XK_Insert, XK_Control_L);
         const auto deadline = std::chrono::steady_clock::now() + kCopyTimeout;
+        XFixesSelectionNotifyEvent notify{};
         for (;;) {
             const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
             const bool copied = left.count() > 0 && selections_.WaitFor(
                 [&](const XEvent& e) {
                     if (e.type != fixesEvent_ + XFixesSelectionNotify) return false;
-                    const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(e);
-                    return notify.selection == clipboard_ && SameClient(notify.owner, focus_);
+                    const auto& event = reinterpret_cast<const XFixesSelectionNotifyEvent&>(e);
+                    if (event.selection != clipboard_ || !SameClient(event.owner, focus_)) return false;
+                    notify = event;
+                    return true;
                 },
                 left);
             if (!copied) return true;
             std::string copy;
             if (!selections_.ReadText(clipboard_, copy, why)) return false;
             offered_ = copy;  // ours to replace at the end: the run made this copy
+            KeeperMayReplace(notify.owner);
             // A copy made by an earlier key, late, is not what is selected now.
             if (copy == expected) {
                 text = std::move(copy);
@@ -575,6 +584,8 @@ private:
     bool StartKeeper(std::string& why);
     [[noreturn]] void RunKeeper(int commands, int answers, Window run);
     void TellKeeper(char command);
+    // Tells the keeper that `owner` holds a copy the run asked for.
+    void KeeperMayReplace(Window owner);
     bool KeeperRestores(std::string& why);
 
     // Closed last, after the window of selections_ is gone.
@@ -632,9 +643,16 @@ void X11Desktop::RunKeeper(int commands, int answers, Window run) {
     ::close_range(3, static_cast<unsigned>(low - 1), 0);
     ::close_range(static_cast<unsigned>(low + 1), static_cast<unsigned>(high - 1), 0);
     ::close_range(static_cast<unsigned>(high + 1), ~0U, 0);
+    // Commands: R, L, or C and a window (whose client's copy the run made).
     char command = 0;
     ssize_t got = 0;
-    while ((got = ::read(commands, &command, 1)) < 0 && errno == EINTR) {
+    Window copied = None;
+    for (;;) {
+        while ((got = ::read(commands, &command, 1)) < 0 && errno == EINTR) {
+        }
+        if (got != 1 || command != 'C') break;
+        // Written in one write() of a few bytes, so read in one too.
+        if (::read(commands, &copied, sizeof copied) != static_cast<ssize_t>(sizeof copied)) got = 0;
     }
     if (got == 1 && command != 'R') ::_exit(0);
     Display* display = XOpenDisplay(nullptr);
@@ -653,6 +671,10 @@ void X11Desktop::RunKeeper(int commands, int answers, Window run) {
             const Window owner = selections.Owner(clipboard);
             return owner != None && (owner & ~mask) == (run & ~mask);
         };
+        const auto runCopied = [&] {
+            const Window owner = selections.Owner(clipboard);
+            return copied != None && owner != None && (owner & ~mask) == (copied & ~mask);
+        };
         int fixesEvent = 0;
         int fixesError = 0;
         if (XFixesQueryExtension(display, &fixesEvent, &fixesError))
@@ -660,7 +682,7 @@ void X11Desktop::RunKeeper(int commands, int answers, Window run) {
                                        XFixesSetSelectionOwnerNotifyMask | XFixesSelectionClientCloseNotifyMask |
                                            XFixesSelectionWindowDestroyNotifyMask);
         if (runOwns()) selections.WaitFor([&](const XEvent&) { return !runOwns(); }, kKeeperTimeout);
-        if (selections.Owner(clipboard) != None) ::_exit(0);
+        if (selections.Owner(clipboard) != None && !runCopied()) ::_exit(0);
     }
     std::string why;
     if (!selections.Own(clipboard, std::move(saved_), why)) ::_exit(1);
@@ -679,6 +701,13 @@ void X11Desktop::RunKeeper(int commands, int answers, Window run) {
         selections.DropStalledTransfers(kStalledTransfer);
     }
     ::_exit(0);
+}
+
+void X11Desktop::KeeperMayReplace(Window owner) {
+    if (keeper_ < 0) return;
+    char message[1 + sizeof owner] = {'C'};
+    std::memcpy(message + 1, &owner, sizeof owner);
+    [[maybe_unused]] const ssize_t told = ::write(keeper_, message, sizeof message);
 }
 
 void X11Desktop::TellKeeper(char command) {

@@ -287,6 +287,11 @@ bool Selections::Own(Atom selection, SelectionContents contents, std::string& wh
     return true;
 }
 
+void Selections::ServeOnlyClientOf(Atom selection, Window window) {
+    const auto offer = offers_.find(selection);
+    if (offer != offers_.end()) offer->second.onlyClientOf = window;
+}
+
 void Selections::Disown(Atom selection) {
     const auto offer = offers_.find(selection);
     if (offer == offers_.end()) return;
@@ -340,7 +345,9 @@ void Selections::Answer(const XSelectionRequestEvent& request) {
         } else {
             const auto data = std::find_if(contents.targets.begin(), contents.targets.end(),
                                            [&](const TargetData& d) { return d.target == request.target; });
-            if (data != contents.targets.end()) {
+            const unsigned long mask = ResourceIdMask(display_);
+            const Window only = offer->second.onlyClientOf;
+            if (data != contents.targets.end() && (only == None || (only & ~mask) == (request.requestor & ~mask))) {
                 const std::size_t unit = UnitBytes(data->format);
                 if (data->bytes.size() <= MaxChunkBytes()) {
                     XChangeProperty(display_, request.requestor, property, data->type, data->format,
@@ -433,7 +440,7 @@ bool Selections::WaitFor(const std::function<bool(const XEvent&)>& done, millise
             Handle(event);
             if (done(event)) return true;
         }
-        const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+        const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) return false;
         // Flushing may read events off the socket while it writes; they
         // are queued now, and poll() would not see them.

@@ -91,6 +91,12 @@ public:
     // The contents are kept once, however many requestors are served at
     // the same time: pass them with std::move to keep them only here.
     bool Own(Atom selection, SelectionContents contents, std::string& why);
+    // While set, the data of `selection` (not its TARGETS) goes only to
+    // windows of the client that owns `window`, and others are refused: a
+    // clipboard manager that copies every new clipboard and then offers the
+    // copy itself would otherwise answer the paste meant for that window,
+    // out of our sight. None serves everybody again.
+    void ServeOnlyClientOf(Atom selection, Window window);
     // Gives up `selection` if we own it.
     void Disown(Atom selection);
     bool Owns(Atom selection) const { return offers_.count(selection) != 0; }
@@ -117,6 +123,7 @@ private:
         std::shared_ptr<const SelectionContents> contents;
         Time since = CurrentTime;
         std::vector<Window> servedTo;
+        Window onlyClientOf = None;
     };
     // A large answer sent in pieces: the requestor deletes the property,
     // we put the next piece, a zero-length piece ends it.
