@@ -357,25 +357,24 @@ private:
         touched_ = true;
         offered_.clear();
         XFixesSelectSelectionInput(display_, selections_.window(), clipboard_, XFixesSetSelectionOwnerNotifyMask);
+        // The window's copy, when it comes, is the run's doing: a run
+        // killed after it leaves the keeper to replace it.
+        KeeperMayReplace(focus_);
         Tap(XK_Insert, XK_Control_L);
         const auto deadline = std::chrono::steady_clock::now() + kCopyTimeout;
-        XFixesSelectionNotifyEvent notify{};
         for (;;) {
             const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
             const bool copied = left.count() > 0 && selections_.WaitFor(
                 [&](const XEvent& e) {
                     if (e.type != fixesEvent_ + XFixesSelectionNotify) return false;
-                    const auto& event = reinterpret_cast<const XFixesSelectionNotifyEvent&>(e);
-                    if (event.selection != clipboard_ || !SameClient(event.owner, focus_)) return false;
-                    notify = event;
-                    return true;
+                    const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(e);
+                    return notify.selection == clipboard_ && SameClient(notify.owner, focus_);
                 },
                 left);
             if (!copied) return true;
             std::string copy;
             if (!selections_.ReadText(clipboard_, copy, why)) return false;
             offered_ = copy;  // ours to replace at the end: the run made this copy
-            KeeperMayReplace(notify.owner);
             // A copy made by an earlier key, late, is not what is selected now.
             if (copy == expected) {
                 text = std::move(copy);
@@ -417,9 +416,12 @@ private:
                            "with no key in between";
             return false;
         };
-        Window timeWindow = focus_;
-        if (const auto named = WindowProperty(focus_, "_NET_WM_USER_TIME_WINDOW", XA_WINDOW)) timeWindow = *named;
-        const auto userTime = WindowProperty(timeWindow, "_NET_WM_USER_TIME", XA_CARDINAL);
+        // Toolkits differ in which of the two windows they keep it on.
+        std::optional<unsigned long> userTime = WindowProperty(focus_, "_NET_WM_USER_TIME", XA_CARDINAL);
+        if (const auto named = WindowProperty(focus_, "_NET_WM_USER_TIME_WINDOW", XA_WINDOW))
+            if (const auto there = WindowProperty(static_cast<Window>(*named), "_NET_WM_USER_TIME", XA_CARDINAL);
+                there && (!userTime || After(static_cast<Time>(*there), static_cast<Time>(*userTime))))
+                userTime = there;
         TargetData stamp;
         std::string readWhy;
         if (!userTime || selections_.Read(XA_PRIMARY, selections_.Intern("TIMESTAMP"), stamp, readWhy) !=
@@ -682,7 +684,8 @@ void X11Desktop::RunKeeper(int commands, int answers, Window run) {
                                        XFixesSetSelectionOwnerNotifyMask | XFixesSelectionClientCloseNotifyMask |
                                            XFixesSelectionWindowDestroyNotifyMask);
         if (runOwns()) selections.WaitFor([&](const XEvent&) { return !runOwns(); }, kKeeperTimeout);
-        if (selections.Owner(clipboard) != None && !runCopied()) ::_exit(0);
+        // Still the run's after that (a slow server): the run is gone all the same.
+        if (selections.Owner(clipboard) != None && !runOwns() && !runCopied()) ::_exit(0);
     }
     std::string why;
     if (!selections.Own(clipboard, std::move(saved_), why)) ::_exit(1);

@@ -203,6 +203,9 @@ Selections::ReadResult Selections::Read(Atom selection, Atom target, TargetData&
         data.format = format;
         if (bytes.size() > kMaxTargetBytes - data.bytes.size()) {
             kept = false;
+            // The drain has its own bound: an owner left half way through
+            // would serve nobody else until it gives up.
+            ClearDeadline();
             data.bytes = std::string();  // the memory goes now, not at the end of the transfer
             continue;
         }
