@@ -10,10 +10,14 @@
 //
 // Giving the clipboard back: an X11 selection is served by its owner, and
 // the program that owned the clipboard before cannot be made its owner
-// again. So we offer every saved format ourselves and leave a child process,
-// detached from the run, to serve them byte for byte until another program
-// takes the clipboard; if a clipboard manager runs, it is asked to keep a
-// copy (SAVE_TARGETS), which also ends that process.
+// again. So as soon as the clipboard is saved, a process detached from the
+// run (the keeper, with a display connection of its own) holds the saved
+// formats; at the end of the run it offers them byte for byte until another
+// program takes the clipboard; if a clipboard manager runs, it is asked to
+// keep a copy (SAVE_TARGETS), which also ends the keeper. A run that is
+// killed half way leaves the keeper to put the clipboard back by itself.
+// A clipboard that another program took during the run, with a text of its
+// own, is newer than the run and is left as it is.
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -21,13 +25,17 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "CursorPositions.h"
 #include "Desktop.h"
@@ -56,6 +64,18 @@ constexpr milliseconds kCopyTimeout{800};
 constexpr milliseconds kStalledTransfer{10000};
 // A terminal's selection older than this is left over, not meant now.
 constexpr milliseconds kRecentSelection{60000};
+// How long a run may wait for other programs before it types its first
+// key: a clipboard owner that drips its data, or offers many slow formats,
+// must not hold the keys back until the user is elsewhere. After that
+// deadline the run stops, with nothing changed.
+constexpr milliseconds kRunDeadline{1500};
+// How long the keeper may take to offer the saved clipboard when asked.
+constexpr milliseconds kKeeperTimeout{1000};
+
+// Whether X server time `later` comes after `earlier` (32-bit, wrapping).
+bool After(Time later, Time earlier) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(later - earlier)) > 0;
+}
 
 // Xlib's default handler ends the process on any error; a window that goes
 // away while we answer it is not worth that.
@@ -84,20 +104,32 @@ public:
         int major = XkbMajorVersion;
         int minor = XkbMinorVersion;
         XkbQueryExtension(display_, &opcode, &xkbEvent_, &error, &major, &minor);
+        selections_.SetDeadline(std::chrono::steady_clock::now() + kRunDeadline);
         // Resolved once: which client and whether a terminal.
         focus_ = FocusedClient();
+        x11::ClassHint hint;
+        if (focus_ != None && hint.Read(display_, focus_)) {
+            terminalName_ = hint.Name();
+            terminal_ = TerminalKind(hint.Name()) != Terminal::Unknown ||
+                        TerminalKind(hint.Class()) != Terminal::Unknown;
+        }
     }
 
-    bool FocusIsTerminal() override {
-        x11::ClassHint hint;
-        if (focus_ == None || !hint.Read(display_, focus_)) return false;
-        return TerminalKind(hint.Name()) != Terminal::Unknown || TerminalKind(hint.Class()) != Terminal::Unknown;
+    ~X11Desktop() override {
+        // A keeper not told what to do sees its pipe close and acts on what
+        // it finds (see RunKeeper).
+        if (keeper_ >= 0) ::close(keeper_);
+        if (keeperAnswer_ >= 0) ::close(keeperAnswer_);
     }
+
+    bool FocusIsTerminal() override { return terminal_; }
 
     bool SaveClipboard(std::string& why) override {
         if (!selections_.ReadAll(clipboard_, saved_, why)) return false;
         saved_ok_ = true;
-        return true;
+        // Before the clipboard is touched: from here on, whatever becomes
+        // of this run, the saved clipboard outlives it.
+        return !saved_.owned || StartKeeper(why);
     }
 
     // PRIMARY tells quickly that nothing is selected: it has no owner in the
@@ -123,7 +155,9 @@ public:
             // A whole line selected (triple click) ends in its line break,
             // which is no character of the command line.
             if (primary.back() == '\n') primary.pop_back();
-            if (SelectedRecently(XA_PRIMARY)) text = std::move(primary);
+            if (!SelectedRecently(XA_PRIMARY)) return true;
+            if (!SelectedAfterLastInput(why)) return false;
+            text = std::move(primary);
             return true;
         }
         return CopySelection(primary, text, why);
@@ -144,21 +178,42 @@ public:
             why = "in a terminal, select only the text just typed on the command line, not whole lines";
             return false;
         }
-        const SelectionContents text = TextContents(selections_, replacement);
-        if (!selections_.Own(clipboard_, text, why)) return false;
+        if (!ModifiersReleased(why)) return false;
+        if (!selections_.Own(clipboard_, TextContents(selections_, replacement), why)) return false;
         touched_ = true;
+        offered_ = std::string(replacement);
         // Terminals paste PRIMARY on Shift+Insert; owning it also removes
         // the highlight of the text about to be erased.
-        if (terminal && !selections_.Own(XA_PRIMARY, text, why)) return false;
-        if (!ModifiersReleased(why)) return false;
+        if (terminal && !selections_.Own(XA_PRIMARY, TextContents(selections_, replacement), why)) return false;
+        // Until the window has pasted, nobody else gets the text.
+        selections_.ServeOnlyClientOf(clipboard_, focus_);
+        selections_.ServeOnlyClientOf(XA_PRIMARY, focus_);
+        // Whatever took the clipboard in the meantime would be pasted.
+        if (!StillOffered(replacement, terminal, why)) return false;
         if (terminal) {
             const KeyCode backspace = XKeysymToKeycode(display_, XK_BackSpace);
             for (std::size_t i = CursorPositions(original); i > 0; --i) Press(backspace, true), Press(backspace, false);
         }
         Tap(XK_Insert, XK_Shift_L);
+        // Another program may take the clipboard before the window asks
+        // for it: a clipboard manager keeping a copy, which then serves the
+        // same text, or one with a text of its own, which the window would
+        // paste in place of the original.
+        bool taken = false;
         const bool pasted = selections_.WaitFor(
-            [&](const XEvent&) { return PastedIntoFocus(clipboard_) || PastedIntoFocus(XA_PRIMARY); },
+            [&](const XEvent&) {
+                if (PastedIntoFocus(clipboard_) || PastedIntoFocus(XA_PRIMARY)) return true;
+                taken = !selections_.Owns(clipboard_) && (!terminal || !selections_.Owns(XA_PRIMARY));
+                return taken;
+            },
             kPasteTimeout);
+        selections_.ServeOnlyClientOf(clipboard_, None);
+        selections_.ServeOnlyClientOf(XA_PRIMARY, None);
+        if (pasted && taken && !StillOffered(replacement, terminal, why)) {
+            why += "; the window may have pasted that text in place of \"" + std::string(original) +
+                   "\": check it";
+            return false;
+        }
         if (!pasted) {
             why = terminal ? "the terminal did not paste within 2 s after Shift+Insert; the selected text was "
                              "erased: it was \"" + std::string(original) + "\""
@@ -195,25 +250,32 @@ public:
     }
 
     bool RestoreClipboard(std::string& why) override {
-        if (detached_) return true;
+        selections_.ClearDeadline();  // giving the clipboard back is never cut short
         selections_.Disown(XA_PRIMARY);
-        if (!touched_) return true;
-        if (!saved_ok_) {
-            why = "it was not saved";
-            return false;
+        if (!touched_ || !saved_ok_) {
+            TellKeeper('L');
+            if (touched_) why = "it was not saved";
+            return !touched_;
+        }
+        // A clipboard that another program took since, with a text that is
+        // not the one this run put there (or had copied), is newer than the
+        // run: it stays.
+        if (!selections_.Owns(clipboard_)) {
+            std::string now;
+            std::string readWhy;
+            if (!selections_.ReadText(clipboard_, now, readWhy) || now.empty() || now != offered_) {
+                TellKeeper('L');
+                return true;
+            }
         }
         if (!saved_.owned) {
             selections_.Disown(clipboard_);
             return true;
         }
-        return KeepInBackground(why);
+        return KeeperRestores(why);
     }
 
     bool SwitchLayout(KeyboardLayout target, std::string& why) override {
-        if (detached_) {
-            why = "the display connection was handed to the process keeping the clipboard";
-            return false;
-        }
         const x11::KeyboardPtr keyboard(XkbAllocKeyboard());
         if (keyboard == nullptr || XkbGetControls(display_, XkbAllControlsMask, keyboard.get()) != Success ||
             XkbGetNames(display_, XkbGroupNamesMask, keyboard.get()) != Success || keyboard->names == nullptr ||
@@ -290,10 +352,14 @@ private:
     // the window copies nothing, that is, nothing is selected.
     bool CopySelection(const std::string& expected, std::string& text, std::string& why) {
         // An empty clipboard of ours first, so that a new owner means a copy.
+        if (!ModifiersReleased(why)) return false;
         if (!selections_.Own(clipboard_, SelectionContents{true, {}}, why)) return false;
         touched_ = true;
+        offered_.clear();
         XFixesSelectSelectionInput(display_, selections_.window(), clipboard_, XFixesSetSelectionOwnerNotifyMask);
-        if (!ModifiersReleased(why)) return false;
+        // The window's copy, when it comes, is the run's doing: a run
+        // killed after it leaves the keeper to replace it.
+        KeeperMayReplace(focus_);
         Tap(XK_Insert, XK_Control_L);
         const auto deadline = std::chrono::steady_clock::now() + kCopyTimeout;
         for (;;) {
@@ -308,6 +374,7 @@ private:
             if (!copied) return true;
             std::string copy;
             if (!selections_.ReadText(clipboard_, copy, why)) return false;
+            offered_ = copy;  // ours to replace at the end: the run made this copy
             // A copy made by an earlier key, late, is not what is selected now.
             if (copy == expected) {
                 text = std::move(copy);
@@ -329,6 +396,80 @@ private:
         std::memcpy(&since, stamp.bytes.data(), sizeof since);
         const auto age = static_cast<Time>(now - static_cast<Time>(since)) & 0xFFFFFFFFu;
         return age <= kRecentSelection.count();
+    }
+
+    // Whether the terminal's selection was made after the last key pressed
+    // or button pressed in it: only then can it be what was just typed
+    // before the cursor; a word selected on an earlier line, then a command
+    // typed, is not. GTK and Qt keep the time of that last event in
+    // _NET_WM_USER_TIME (on the window _NET_WM_USER_TIME_WINDOW names, if
+    // any), and the selection's owner tells when it made the selection
+    // (TIMESTAMP). xterm and rxvt-unicode keep neither that time nor
+    // anything else that places the selection, so there nothing is typed.
+    // The keys of the shortcut that started this run do not reach the
+    // terminal when the desktop takes them (a single key such as Pause);
+    // the modifiers of a chord do, and make the run refuse, which is safe.
+    bool SelectedAfterLastInput(std::string& why) {
+        const std::string name = terminalName_.empty() ? "this terminal" : terminalName_;
+        const auto refuse = [&](const std::string& reason) {
+            why = reason + "; nothing was typed. Select the text just typed on the command line, then press "
+                           "with no key in between";
+            return false;
+        };
+        // Toolkits differ in which of the two windows they keep it on.
+        std::optional<unsigned long> userTime = WindowProperty(focus_, "_NET_WM_USER_TIME", XA_CARDINAL);
+        if (const auto named = WindowProperty(focus_, "_NET_WM_USER_TIME_WINDOW", XA_WINDOW))
+            if (const auto there = WindowProperty(static_cast<Window>(*named), "_NET_WM_USER_TIME", XA_CARDINAL);
+                there && (!userTime || After(static_cast<Time>(*there), static_cast<Time>(*userTime))))
+                userTime = there;
+        TargetData stamp;
+        std::string readWhy;
+        if (!userTime || selections_.Read(XA_PRIMARY, selections_.Intern("TIMESTAMP"), stamp, readWhy) !=
+                             Selections::ReadResult::Ok ||
+            stamp.format != 32 || stamp.bytes.size() < sizeof(long))
+            return refuse(name + " does not tell whether its selection is the text just typed before the cursor "
+                                 "or an older one elsewhere on the screen");
+        long selected = 0;
+        std::memcpy(&selected, stamp.bytes.data(), sizeof selected);
+        if (After(static_cast<Time>(*userTime), static_cast<Time>(selected)))
+            return refuse("the selection in " + name +
+                          " was made before the last key pressed there, so it is not the text just typed");
+        return true;
+    }
+
+    // The first item of the 32-bit property `name` of type `type` on
+    // `window`, when it has one.
+    std::optional<unsigned long> WindowProperty(Window window, const char* name, Atom type) {
+        Atom actual = None;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long after = 0;
+        unsigned char* value = nullptr;
+        if (XGetWindowProperty(display_, window, selections_.Intern(name), 0, 1, False, type, &actual, &format,
+                               &items, &after, &value) != Success)
+            return std::nullopt;
+        const x11::XPtr<unsigned char> freed(value);
+        if (actual != type || format != 32 || items < 1 || value == nullptr) return std::nullopt;
+        return *reinterpret_cast<const unsigned long*>(value);
+    }
+
+    // Whether the clipboard (and, in a terminal, PRIMARY) is ours, or held
+    // by another program with the same text (a clipboard manager keeps a
+    // copy of each new clipboard and offers it itself). Otherwise a program
+    // took it with a text of its own, which a paste now would put in.
+    bool StillOffered(std::string_view text, bool terminal, std::string& why) {
+        selections_.HandlePending();
+        for (const Atom selection : {clipboard_, static_cast<Atom>(XA_PRIMARY)}) {
+            if (selection == XA_PRIMARY && !terminal) continue;
+            if (selections_.Owns(selection)) continue;
+            std::string held;
+            std::string readWhy;
+            if (selections_.ReadText(selection, held, readWhy) && held == text) continue;
+            why = std::string("another program took the ") + (selection == XA_PRIMARY ? "primary selection" : "clipboard") +
+                  " during the repair, with a text of its own";
+            return false;
+        }
+        return true;
     }
 
     // Waits until the focused window's PRIMARY holds `text`: the keys that
@@ -400,7 +541,23 @@ private:
     // The shortcut that started us may still be held; its modifiers would
     // turn our keys into others (Ctrl+Shift+Home, Alt+Insert). Waits for
     // them to be released.
+    // Also the last check before keys are sent: the run's deadline for
+    // waiting on other programs ends with the first key, and the focus
+    // must still be on the window the run started in.
     bool ModifiersReleased(std::string& why) {
+        if (!typing_) {
+            if (selections_.PastDeadline()) {
+                why = "other programs took longer than 1.5 s to answer (the clipboard's owner, say); nothing was "
+                      "typed";
+                return false;
+            }
+            selections_.ClearDeadline();
+            typing_ = true;
+        }
+        if (FocusedClient() != focus_) {
+            why = "the keyboard focus moved to another window during the run; nothing more was typed";
+            return false;
+        }
         constexpr unsigned kHeld = ShiftMask | ControlMask | Mod1Mask | Mod3Mask | Mod4Mask | Mod5Mask;
         const auto released = [&] {
             XkbStateRec state{};
@@ -422,10 +579,16 @@ private:
         return true;
     }
 
-    // Offers the saved clipboard from a detached process that keeps it
-    // until another program takes the clipboard. Afterwards this object
-    // does nothing more on the display.
-    bool KeepInBackground(std::string& why);
+    // The keeper: a detached process holding the saved clipboard, told
+    // through a pipe to offer it ('R'), or to leave it ('L'). A keeper
+    // whose pipe closes untold (the run ended or was killed) offers it when
+    // the clipboard has no owner left, and otherwise leaves it.
+    bool StartKeeper(std::string& why);
+    [[noreturn]] void RunKeeper(int commands, int answers, Window run);
+    void TellKeeper(char command);
+    // Tells the keeper that `owner` holds a copy the run asked for.
+    void KeeperMayReplace(Window owner);
+    bool KeeperRestores(std::string& why);
 
     // Closed last, after the window of selections_ is gone.
     std::unique_ptr<Display, decltype(&XCloseDisplay)> connection_;
@@ -435,43 +598,148 @@ private:
     Selections selections_;
     Atom clipboard_;
     Window focus_ = None;
+    std::string terminalName_;  // the focused window's WM_CLASS name
+    bool terminal_ = false;
     SelectionContents saved_;
     bool saved_ok_ = false;
-    bool touched_ = false;   // the clipboard was taken to paste
-    bool detached_ = false;  // the connection is the keeper's now
+    bool touched_ = false;    // the clipboard was taken to paste
+    bool typing_ = false;     // the first key was sent
+    std::string offered_;     // the text the clipboard was last given by this run
+    int keeper_ = -1;         // the keeper's command pipe
+    int keeperAnswer_ = -1;   // and its answer
 };
 
-bool X11Desktop::KeepInBackground(std::string& why) {
-    // Offered from now on under our ownership, then served by a child that
-    // shares this connection: nothing is handed over, so there is no moment
-    // in which the clipboard is empty or owned by anybody else.
-    if (!selections_.Own(clipboard_, saved_, why)) return false;
-    XSync(display_, False);
-    const posix::Detached started = posix::DetachChild();
-    if (started == posix::Detached::kFailed) {
-        why = std::string("fork: ") + std::strerror(errno);
+bool X11Desktop::StartKeeper(std::string& why) {
+    int commands[2] = {-1, -1};
+    int answers[2] = {-1, -1};
+    if (::pipe2(commands, O_CLOEXEC) != 0 || ::pipe2(answers, O_CLOEXEC) != 0) {
+        why = std::string("pipe: ") + std::strerror(errno);
+        for (const int fd : {commands[0], commands[1], answers[0], answers[1]})
+            if (fd >= 0) ::close(fd);
         return false;
     }
-    if (started == posix::Detached::kChild) {
-        XSetIOErrorHandler([](Display*) -> int { _exit(0); });
-        // A clipboard manager keeps a copy when asked, and then owns the
-        // clipboard, which ends this process.
-        const Atom manager = selections_.Intern("CLIPBOARD_MANAGER");
-        if (XGetSelectionOwner(display_, manager) != None)
-            XConvertSelection(display_, manager, selections_.Intern("SAVE_TARGETS"), None, selections_.window(),
-                              CurrentTime);
-        const auto done = [&] { return !selections_.Owns(clipboard_) && !selections_.Transferring(); };
-        while (!done()) {
-            selections_.WaitFor([&](const XEvent&) { return done(); }, kStalledTransfer);
-            selections_.DropStalledTransfers(kStalledTransfer);
-        }
-        _exit(0);
+    XSync(display_, False);  // nothing of this connection is left half-sent in the child's copy
+    const posix::Detached started = posix::DetachChild();
+    if (started == posix::Detached::kChild) RunKeeper(commands[0], answers[1], selections_.window());
+    ::close(commands[0]);
+    ::close(answers[1]);
+    if (started == posix::Detached::kFailed) {
+        why = std::string("fork: ") + std::strerror(errno);
+        ::close(commands[1]);
+        ::close(answers[0]);
+        return false;
     }
-    // The connection is the child's now: this process sends nothing more.
-    selections_.Abandon();
-    close(ConnectionNumber(display_));
-    connection_.release();  // NOLINT: closing it would end the child's connection
-    detached_ = true;
+    keeper_ = commands[1];
+    keeperAnswer_ = answers[0];
+    // The keeper has its own copy; this run keeps only whether there was
+    // anything, and its memory goes now.
+    saved_.targets = {};
+    return true;
+}
+
+void X11Desktop::RunKeeper(int commands, int answers, Window run) {
+    // Nothing of the run's is the keeper's to hold or use: not its display
+    // connection (used only through its own), its lock or its files.
+    const int low = std::min(commands, answers);
+    const int high = std::max(commands, answers);
+    ::close_range(3, static_cast<unsigned>(low - 1), 0);
+    ::close_range(static_cast<unsigned>(low + 1), static_cast<unsigned>(high - 1), 0);
+    ::close_range(static_cast<unsigned>(high + 1), ~0U, 0);
+    // Commands: R, L, or C and a window (whose client's copy the run made).
+    char command = 0;
+    ssize_t got = 0;
+    Window copied = None;
+    for (;;) {
+        while ((got = ::read(commands, &command, 1)) < 0 && errno == EINTR) {
+        }
+        if (got != 1 || command != 'C') break;
+        // Written in one write() of a few bytes, so read in one too.
+        if (::read(commands, &copied, sizeof copied) != static_cast<ssize_t>(sizeof copied)) got = 0;
+    }
+    if (got == 1 && command != 'R') ::_exit(0);
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) ::_exit(1);
+    XSetErrorHandler(IgnoreXError);
+    XSetIOErrorHandler([](Display*) -> int { ::_exit(0); });
+    Selections selections(display);
+    const Atom clipboard = selections.Intern("CLIPBOARD");
+    if (got != 1) {
+        // The run ended untold, or was killed: the X server takes its
+        // selections away as its connection closes, which may come a moment
+        // after the pipe did. A clipboard the run held goes back to what it
+        // was; one another program took is newer, and stays.
+        const unsigned long mask = x11::ResourceIdMask(display);
+        const auto runOwns = [&] {
+            const Window owner = selections.Owner(clipboard);
+            return owner != None && (owner & ~mask) == (run & ~mask);
+        };
+        const auto runCopied = [&] {
+            const Window owner = selections.Owner(clipboard);
+            return copied != None && owner != None && (owner & ~mask) == (copied & ~mask);
+        };
+        int fixesEvent = 0;
+        int fixesError = 0;
+        if (XFixesQueryExtension(display, &fixesEvent, &fixesError))
+            XFixesSelectSelectionInput(display, selections.window(), clipboard,
+                                       XFixesSetSelectionOwnerNotifyMask | XFixesSelectionClientCloseNotifyMask |
+                                           XFixesSelectionWindowDestroyNotifyMask);
+        if (runOwns()) selections.WaitFor([&](const XEvent&) { return !runOwns(); }, kKeeperTimeout);
+        // Still the run's after that (a slow server): the run is gone all the same.
+        if (selections.Owner(clipboard) != None && !runOwns() && !runCopied()) ::_exit(0);
+    }
+    std::string why;
+    if (!selections.Own(clipboard, std::move(saved_), why)) ::_exit(1);
+    XSync(display, False);
+    [[maybe_unused]] const ssize_t told = ::write(answers, "k", 1);
+    ::close(answers);
+    // A clipboard manager keeps a copy when asked, and then owns the
+    // clipboard, which ends this process.
+    const Atom manager = selections.Intern("CLIPBOARD_MANAGER");
+    if (XGetSelectionOwner(display, manager) != None)
+        XConvertSelection(display, manager, selections.Intern("SAVE_TARGETS"), None, selections.window(),
+                          CurrentTime);
+    const auto done = [&] { return !selections.Owns(clipboard) && !selections.Transferring(); };
+    while (!done()) {
+        selections.WaitFor([&](const XEvent&) { return done(); }, kStalledTransfer);
+        selections.DropStalledTransfers(kStalledTransfer);
+    }
+    ::_exit(0);
+}
+
+void X11Desktop::KeeperMayReplace(Window owner) {
+    if (keeper_ < 0) return;
+    char message[1 + sizeof owner] = {'C'};
+    std::memcpy(message + 1, &owner, sizeof owner);
+    [[maybe_unused]] const ssize_t told = ::write(keeper_, message, sizeof message);
+}
+
+void X11Desktop::TellKeeper(char command) {
+    if (keeper_ < 0) return;
+    [[maybe_unused]] const ssize_t told = ::write(keeper_, &command, 1);
+    ::close(keeper_);
+    keeper_ = -1;
+}
+
+bool X11Desktop::KeeperRestores(std::string& why) {
+    if (keeper_ < 0) {
+        why = "the process keeping it is gone";
+        return false;
+    }
+    TellKeeper('R');
+    // The run ends once the clipboard is offered again, so that a paste
+    // right after it finds the user's clipboard.
+    pollfd answer{keeperAnswer_, POLLIN, 0};
+    char ok = 0;
+    int ready = 0;
+    while ((ready = ::poll(&answer, 1, static_cast<int>(kKeeperTimeout.count()))) < 0 && errno == EINTR) {
+    }
+    if (ready != 1 || ::read(keeperAnswer_, &ok, 1) != 1 || ok != 'k') {
+        why = "the process keeping it did not offer it again within 1 s";
+        return false;
+    }
+    // The keeper owns the clipboard now; what this run still offered is
+    // dropped with its SelectionClear.
+    selections_.HandlePending();
     return true;
 }
 

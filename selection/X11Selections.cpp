@@ -118,7 +118,9 @@ Selections::ReadResult Selections::Read(Atom selection, Atom target, TargetData&
     const XPtr<char> name(XGetAtomName(display_, target));
     const std::string targetName = name != nullptr ? name.get() : "?";
     if (!answered) {
-        why = "the owner of the selection did not answer within 2 s (" + targetName + ")";
+        why = PastDeadline() ? "the owner of the selection did not give its " + targetName +
+                                   " within the time a run may take (1.5 s); nothing was changed"
+                             : "the owner of the selection did not answer within 2 s (" + targetName + ")";
         return ReadResult::Failed;
     }
     if (answer == None) {
@@ -177,8 +179,12 @@ Selections::ReadResult Selections::Read(Atom selection, Atom target, TargetData&
             kAnswerTimeout);
         if (!piece && !kept) return tooLarge();
         if (!piece) {
-            why = "the owner of the selection stopped sending " + targetName + " part way, after " +
-                  std::to_string(data.bytes.size()) + " bytes";
+            why = PastDeadline() ? "the owner of the selection was still sending its " + targetName + " (" +
+                                       std::to_string(data.bytes.size()) +
+                                       " bytes so far) when the time a run may take (1.5 s) ran out; "
+                                       "nothing was changed"
+                                 : "the owner of the selection stopped sending " + targetName + " part way, after " +
+                                       std::to_string(data.bytes.size()) + " bytes";
             return ReadResult::Failed;
         }
         Atom type = None;
@@ -197,6 +203,9 @@ Selections::ReadResult Selections::Read(Atom selection, Atom target, TargetData&
         data.format = format;
         if (bytes.size() > kMaxTargetBytes - data.bytes.size()) {
             kept = false;
+            // The drain has its own bound: an owner left half way through
+            // would serve nobody else until it gives up.
+            ClearDeadline();
             data.bytes = std::string();  // the memory goes now, not at the end of the transfer
             continue;
         }
@@ -239,6 +248,7 @@ bool Selections::ReadAll(Atom selection, SelectionContents& contents, std::strin
         targets = {Intern("UTF8_STRING"), XA_STRING};
     }
 
+    std::size_t total = 0;
     std::vector<Atom> aboutTheSelection = {None};
     for (const char* name : kMetaTargets) aboutTheSelection.push_back(Intern(name));
     for (const Atom target : targets) {
@@ -250,7 +260,16 @@ bool Selections::ReadAll(Atom selection, SelectionContents& contents, std::strin
         TargetData data;
         const ReadResult read = Read(selection, target, data, why);
         if (read == ReadResult::Failed) return false;
-        if (read == ReadResult::Ok) contents.targets.push_back(std::move(data));
+        if (read == ReadResult::Ok) {
+            total += data.bytes.size();
+            if (total > kMaxSelectionBytes) {
+                contents = {};  // the memory goes now
+                why = "its formats together hold more than " + std::to_string(kMaxSelectionBytes >> 20) +
+                      " MiB, more than this program copies; nothing was changed";
+                return false;
+            }
+            contents.targets.push_back(std::move(data));
+        }
         if (XGetSelectionOwner(display_, selection) == None) {
             why = "the clipboard was emptied while it was being read";
             return false;
@@ -259,7 +278,7 @@ bool Selections::ReadAll(Atom selection, SelectionContents& contents, std::strin
     return true;
 }
 
-bool Selections::Own(Atom selection, const SelectionContents& contents, std::string& why) {
+bool Selections::Own(Atom selection, SelectionContents contents, std::string& why) {
     Time now = CurrentTime;
     if (!ServerTime(now, why)) return false;
     XSetSelectionOwner(display_, selection, window_, now);
@@ -267,8 +286,13 @@ bool Selections::Own(Atom selection, const SelectionContents& contents, std::str
         why = "the X server did not give us the selection";
         return false;
     }
-    offers_[selection] = Offer{contents, now, {}};
+    offers_[selection] = Offer{std::make_shared<const SelectionContents>(std::move(contents)), now, {}};
     return true;
+}
+
+void Selections::ServeOnlyClientOf(Atom selection, Window window) {
+    const auto offer = offers_.find(selection);
+    if (offer != offers_.end()) offer->second.onlyClientOf = window;
 }
 
 void Selections::Disown(Atom selection) {
@@ -309,7 +333,7 @@ void Selections::Answer(const XSelectionRequestEvent& request) {
     const auto offer = offers_.find(request.selection);
     if (offer != offers_.end() && request.owner == window_ &&
         (request.time == CurrentTime || request.time >= offer->second.since)) {
-        const SelectionContents& contents = offer->second.contents;
+        const SelectionContents& contents = *offer->second.contents;
         if (request.target == Intern("TARGETS")) {
             std::vector<long> atoms = {static_cast<long>(Intern("TARGETS")), static_cast<long>(Intern("TIMESTAMP"))};
             for (const TargetData& d : contents.targets) atoms.push_back(static_cast<long>(d.target));
@@ -324,7 +348,9 @@ void Selections::Answer(const XSelectionRequestEvent& request) {
         } else {
             const auto data = std::find_if(contents.targets.begin(), contents.targets.end(),
                                            [&](const TargetData& d) { return d.target == request.target; });
-            if (data != contents.targets.end()) {
+            const unsigned long mask = ResourceIdMask(display_);
+            const Window only = offer->second.onlyClientOf;
+            if (data != contents.targets.end() && (only == None || (only & ~mask) == (request.requestor & ~mask))) {
                 const std::size_t unit = UnitBytes(data->format);
                 if (data->bytes.size() <= MaxChunkBytes()) {
                     XChangeProperty(display_, request.requestor, property, data->type, data->format,
@@ -344,7 +370,8 @@ void Selections::Answer(const XSelectionRequestEvent& request) {
                     std::erase_if(transfers_, [&](const Transfer& t) {
                         return t.requestor == request.requestor && t.property == property;
                     });
-                    transfers_.push_back(Transfer{request.requestor, property, *data, 0, Clock::now()});
+                    transfers_.push_back(
+                        Transfer{request.requestor, property, offer->second.contents, &*data, 0, Clock::now()});
                 }
                 reply.property = property;
                 offer->second.servedTo.push_back(request.requestor);
@@ -363,12 +390,12 @@ void Selections::ContinueTransfer(const XPropertyEvent& event) {
         return t.requestor == event.window && t.property == event.atom;
     });
     if (transfer == transfers_.end()) return;
-    const std::size_t unit = UnitBytes(transfer->data.format);
+    const TargetData& data = *transfer->data;
+    const std::size_t unit = UnitBytes(data.format);
     const std::size_t chunk = MaxChunkBytes() / unit * unit;
-    const std::size_t size = std::min(chunk, transfer->data.bytes.size() - transfer->offset);
-    XChangeProperty(display_, transfer->requestor, transfer->property, transfer->data.type, transfer->data.format,
-                    PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(transfer->data.bytes.data() + transfer->offset),
+    const std::size_t size = std::min(chunk, data.bytes.size() - transfer->offset);
+    XChangeProperty(display_, transfer->requestor, transfer->property, data.type, data.format, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data.bytes.data() + transfer->offset),
                     static_cast<int>(size / unit));
     XFlush(display_);
     transfer->offset += size;
@@ -408,7 +435,7 @@ void Selections::HandlePending() {
 }
 
 bool Selections::WaitFor(const std::function<bool(const XEvent&)>& done, milliseconds timeout) {
-    const Clock::time_point deadline = Clock::now() + timeout;
+    const Clock::time_point deadline = std::min(Clock::now() + timeout, deadline_);
     for (;;) {
         while (XPending(display_) > 0) {
             XEvent event;
@@ -416,7 +443,7 @@ bool Selections::WaitFor(const std::function<bool(const XEvent&)>& done, millise
             Handle(event);
             if (done(event)) return true;
         }
-        const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+        const auto left = std::chrono::ceil<milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) return false;
         // Flushing may read events off the socket while it writes; they
         // are queued now, and poll() would not see them.

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,13 @@ public:
     // (selections want a real timestamp, not CurrentTime).
     bool ServerTime(Time& time, std::string& why);
 
+    // A time after which no wait lasts, whatever its own timeout: the run's
+    // deadline for what it asks of other programs. A wait cut short by it
+    // fails as a timeout does, and the reason says so.
+    void SetDeadline(std::chrono::steady_clock::time_point deadline) { deadline_ = deadline; }
+    void ClearDeadline() { deadline_ = std::chrono::steady_clock::time_point::max(); }
+    bool PastDeadline() const { return std::chrono::steady_clock::now() >= deadline_; }
+
     enum class ReadResult {
         Ok,
         Refused,  // the owner has no such data (or no longer owns the selection)
@@ -67,6 +75,8 @@ public:
     // kMaxTargetBytes is not copied: the transfer stops there and fails, so
     // that a huge clipboard costs neither the memory nor the time.
     static constexpr std::size_t kMaxTargetBytes = std::size_t{64} << 20;
+    // And no more than this of all targets together, however many there are.
+    static constexpr std::size_t kMaxSelectionBytes = std::size_t{128} << 20;
     ReadResult Read(Atom selection, Atom target, TargetData& data, std::string& why);
     // The text of `selection` as UTF-8 (UTF8_STRING, else STRING from
     // Latin-1); empty when it has no owner or the owner gives no text.
@@ -78,10 +88,20 @@ public:
     bool ReadAll(Atom selection, SelectionContents& contents, std::string& why);
 
     // Owns `selection` and offers `contents` until another client takes it.
-    bool Own(Atom selection, const SelectionContents& contents, std::string& why);
+    // The contents are kept once, however many requestors are served at
+    // the same time: pass them with std::move to keep them only here.
+    bool Own(Atom selection, SelectionContents contents, std::string& why);
+    // While set, the data of `selection` (not its TARGETS) goes only to
+    // windows of the client that owns `window`, and others are refused: a
+    // clipboard manager that copies every new clipboard and then offers the
+    // copy itself would otherwise answer the paste meant for that window,
+    // out of our sight. None serves everybody again.
+    void ServeOnlyClientOf(Atom selection, Window window);
     // Gives up `selection` if we own it.
     void Disown(Atom selection);
     bool Owns(Atom selection) const { return offers_.count(selection) != 0; }
+    // The window that owns `selection` now (None when nobody does).
+    Window Owner(Atom selection) const { return XGetSelectionOwner(display_, selection); }
     // The windows whose requests for data (not TARGETS or TIMESTAMP) of
     // `selection` were answered since it was owned, in order.
     std::vector<Window> ServedTo(Atom selection) const;
@@ -100,16 +120,19 @@ public:
 
 private:
     struct Offer {
-        SelectionContents contents;
+        std::shared_ptr<const SelectionContents> contents;
         Time since = CurrentTime;
         std::vector<Window> servedTo;
+        Window onlyClientOf = None;
     };
     // A large answer sent in pieces: the requestor deletes the property,
     // we put the next piece, a zero-length piece ends it.
     struct Transfer {
         Window requestor = None;
         Atom property = None;
-        TargetData data;
+        // Shared with the offer (which may be gone by the end), not copied.
+        std::shared_ptr<const SelectionContents> contents;
+        const TargetData* data = nullptr;  // in *contents
         std::size_t offset = 0;
         std::chrono::steady_clock::time_point lastPiece;
     };
@@ -125,6 +148,7 @@ private:
     mutable std::map<std::string, Atom> atoms_;
     std::map<Atom, Offer> offers_;
     std::vector<Transfer> transfers_;
+    std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
 };
 
 }  // namespace selection::x11
