@@ -155,6 +155,10 @@ public:
             const KeyCode backspace = XKeysymToKeycode(display_, XK_BackSpace);
             for (std::size_t i = CursorPositions(original); i > 0; --i) Press(backspace, true), Press(backspace, false);
         }
+        // Every change of PRIMARY's owner from now on is the window's answer
+        // to the paste: it drops or retakes PRIMARY as the selection goes.
+        XFixesSelectSelectionInput(display_, selections_.window(), XA_PRIMARY, XFixesSetSelectionOwnerNotifyMask);
+        selections_.HandlePending();
         Tap(XK_Insert, XK_Shift_L);
         const bool pasted = selections_.WaitFor(
             [&](const XEvent&) { return PastedIntoFocus(clipboard_) || PastedIntoFocus(XA_PRIMARY); },
@@ -165,6 +169,7 @@ public:
                            : "the window did not paste within 2 s after Shift+Insert";
             return false;
         }
+        if (!terminal && !PasteLanded(original, why)) return false;
         return true;
     }
 
@@ -348,6 +353,50 @@ private:
                 return false;
             }
             selections_.WaitFor([](const XEvent&) { return false; }, milliseconds{20});
+        }
+    }
+
+    // Qt, GTK 3, Firefox and Chromium read a paste while they handle its
+    // key, so the keys sent after it come after the paste. GTK 4 reads it
+    // in the background (its request names a property of its own per
+    // transfer, GDK_SELECTION_<address>), and keys sent meanwhile act
+    // first: a Shift+Home would grow the selection that the paste is about
+    // to replace, and the text before it would be lost. So for such a
+    // reader this waits until the paste has replaced the selection, which
+    // the window shows by giving up or retaking PRIMARY, or by PRIMARY no
+    // longer holding `original`. Nothing more is typed when that does not
+    // come in time.
+    bool PasteLanded(std::string_view original, std::string& why) {
+        const std::vector<Atom> into = selections_.ServedInto(clipboard_);
+        const std::vector<Window> to = selections_.ServedTo(clipboard_);
+        bool background = false;
+        for (std::size_t i = 0; i < into.size() && i < to.size(); ++i) {
+            if (!SameClient(to[i], focus_)) continue;
+            const x11::XPtr<char> name(XGetAtomName(display_, into[i]));
+            background = background || (name != nullptr && std::string_view(name.get()).starts_with("GDK_SELECTION_"));
+        }
+        if (!background) return true;
+        const auto deadline = std::chrono::steady_clock::now() + kPasteTimeout;
+        bool changed = false;
+        for (;;) {
+            selections_.WaitFor(
+                [&](const XEvent& e) {
+                    changed = changed || (e.type == fixesEvent_ + XFixesSelectionNotify &&
+                                          reinterpret_cast<const XFixesSelectionNotifyEvent&>(e).selection == XA_PRIMARY);
+                    return changed;
+                },
+                milliseconds{20});
+            if (changed) return true;
+            std::string primary;
+            std::string readWhy;
+            if (!SameClient(XGetSelectionOwner(display_, XA_PRIMARY), focus_) ||
+                (selections_.ReadText(XA_PRIMARY, primary, readWhy) && primary != original))
+                return true;
+            if (std::chrono::steady_clock::now() >= deadline) {
+                why = "the window asked for the paste but did not show it within 2 s; nothing more was typed. "
+                      "Check its text; the selected text was \"" + std::string(original) + "\"";
+                return false;
+            }
         }
     }
 

@@ -267,7 +267,7 @@ bool Selections::Own(Atom selection, const SelectionContents& contents, std::str
         why = "the X server did not give us the selection";
         return false;
     }
-    offers_[selection] = Offer{contents, now, {}};
+    offers_[selection] = Offer{contents, now, {}, {}};
     return true;
 }
 
@@ -283,6 +283,11 @@ void Selections::Disown(Atom selection) {
 std::vector<Window> Selections::ServedTo(Atom selection) const {
     const auto offer = offers_.find(selection);
     return offer == offers_.end() ? std::vector<Window>{} : offer->second.servedTo;
+}
+
+std::vector<Atom> Selections::ServedInto(Atom selection) const {
+    const auto offer = offers_.find(selection);
+    return offer == offers_.end() ? std::vector<Atom>{} : offer->second.servedInto;
 }
 
 std::size_t Selections::MaxChunkBytes() const {
@@ -348,6 +353,7 @@ void Selections::Answer(const XSelectionRequestEvent& request) {
                 }
                 reply.property = property;
                 offer->second.servedTo.push_back(request.requestor);
+                offer->second.servedInto.push_back(property);
             }
         }
     }
