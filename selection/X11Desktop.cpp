@@ -318,6 +318,15 @@ private:
                 text = std::move(copy);
                 return true;
             }
+            // Kate's editor (kwrite, kate) copies the whole line, its line
+            // break included, when nothing is selected, and moves the
+            // cursor to the line's start: nothing is selected, and the
+            // cursor is put back at the line's end, where it was when the
+            // user had just typed the line.
+            if (copy.size() > 1 && copy.back() == '\n' && copy.find('\n') == copy.size() - 1) {
+                Tap(XK_End, NoSymbol);
+                return true;
+            }
         }
     }
 
