@@ -113,6 +113,13 @@ public:
             why = "no window has the keyboard focus";
             return false;
         }
+        if (x11::ClassHint hint; hint.Read(display_, focus_) && hint.Name().starts_with("libreoffice")) {
+            // Its X11 front-end owns the selections from a connection of
+            // its own, which nothing ties to the window: its selection
+            // cannot be told from one left in another program.
+            why = "LibreOffice's selection cannot be read reliably on X11; nothing was changed";
+            return false;
+        }
         const Window owner = XGetSelectionOwner(display_, XA_PRIMARY);
         // A selection left in another program is not what the user means.
         if (owner == None || !SameClient(owner, focus_)) return true;
