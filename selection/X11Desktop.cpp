@@ -206,6 +206,12 @@ public:
         return PrimaryBecomes(pasted, why);
     }
 
+    bool UndoPaste(std::string& why) override {
+        if (!ModifiersReleased(why)) return false;
+        Tap(XK_z, XK_Control_L);
+        return true;
+    }
+
     bool RestoreClipboard(std::string& why) override {
         if (detached_) return true;
         selections_.Disown(XA_PRIMARY);
