@@ -61,13 +61,16 @@ FixResult Repair(Desktop& desktop, const Options& options, const std::string& st
         if (!reselected || held != plan.replacement) {
             if (reselected && held == selected)
                 return Failed("the window did not take the repair: its text is as it was");
-            // The window took the paste but does not show the repair where
-            // the original was: its own undo takes the paste back, and the
-            // original selected again shows that it did.
-            const std::string problem =
-                reselected ? "the window did not take the repair as asked (it shows " + Quoted(held) +
-                                 " selected, not the repair)"
-                           : "the window did not confirm the repair (" + why + ")";
+            // Unless the window shows what it holds, its undo key might take
+            // back the user's last edit instead of a paste it dropped.
+            if (!reselected)
+                return Failed("the window did not confirm the repair (" + why +
+                              "); check its text, and use its own undo if it is wrong. The text was " +
+                              Quoted(selected));
+            // It changed its text, but not as asked: its own undo takes the
+            // paste back, and the original selected again shows that it did.
+            const std::string problem = "the window did not take the repair as asked (it shows " + Quoted(held) +
+                                        " selected, not the repair)";
             std::string undoWhy;
             std::string back;
             if (desktop.UndoPaste(undoWhy) && desktop.ReadSelection(back, undoWhy) && back == selected)
