@@ -86,6 +86,10 @@ public:
         XkbQueryExtension(display_, &opcode, &xkbEvent_, &error, &major, &minor);
         // Resolved once: which client and whether a terminal.
         focus_ = FocusedClient();
+        // LibreOffice sets PRIMARY when a selection appears, but not as it
+        // changes: what its copy key copies is what is selected.
+        x11::ClassHint hint;
+        copyOnly_ = focus_ != None && hint.Read(display_, focus_) && hint.Name().starts_with("libreoffice");
     }
 
     bool FocusIsTerminal() override {
@@ -113,14 +117,17 @@ public:
             why = "no window has the keyboard focus";
             return false;
         }
-        if (x11::ClassHint hint; hint.Read(display_, focus_) && hint.Name().starts_with("libreoffice")) {
-            // Its X11 front-end owns the selections from a connection of
-            // its own, which nothing ties to the window: its selection
-            // cannot be told from one left in another program.
-            why = "LibreOffice's selection cannot be read reliably on X11; nothing was changed";
+        const Window owner = XGetSelectionOwner(display_, XA_PRIMARY);
+        if (x11::ClassHint hint;
+            owner != None && !SameClient(owner, focus_) && hint.Read(display_, focus_) && hint.Name().starts_with("libreoffice")) {
+            // Its plain X11 front-end owns the selections from a connection
+            // of its own, which nothing ties to the window: its selection
+            // cannot be told from one left in another program. (Its GTK 3
+            // front-end owns them from the window's connection.)
+            why = "LibreOffice's selection cannot be told from another program's with its plain X11 front-end; "
+                  "nothing was changed (its GTK 3 front-end, libreoffice-gtk3, works)";
             return false;
         }
-        const Window owner = XGetSelectionOwner(display_, XA_PRIMARY);
         // A selection left in another program is not what the user means.
         if (owner == None || !SameClient(owner, focus_)) return true;
         std::string primary;
@@ -327,7 +334,7 @@ private:
             std::string copy;
             if (!selections_.ReadText(clipboard_, copy, why)) return false;
             // A copy made by an earlier key, late, is not what is selected now.
-            if (copy == expected) {
+            if (copy == expected || copyOnly_) {
                 text = std::move(copy);
                 return true;
             }
@@ -363,6 +370,14 @@ private:
     // two of them. A window may keep PRIMARY and change only what it
     // serves, which no event tells, so it is asked again every 20 ms.
     bool PrimaryBecomes(std::string_view text, std::string& why) {
+        if (copyOnly_) {
+            // The keys are handled in order: the copy comes after them.
+            std::string copy;
+            if (!CopySelection(std::string(text), copy, why)) return false;
+            if (copy == text) return true;
+            why = "the window did not show the repair selected: it copies \"" + copy + "\"";
+            return false;
+        }
         const auto deadline = std::chrono::steady_clock::now() + kPasteTimeout;
         for (;;) {
             std::string primary;
@@ -510,6 +525,7 @@ private:
     bool saved_ok_ = false;
     bool touched_ = false;   // the clipboard was taken to paste
     bool detached_ = false;  // the connection is the keeper's now
+    bool copyOnly_ = false;  // the selection is known from the copy key alone
 };
 
 bool X11Desktop::KeepInBackground(std::string& why) {

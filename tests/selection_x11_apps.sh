@@ -55,6 +55,16 @@ EOF
 
 primary() { xclip -selection primary -o 2>/dev/null; }
 primary_is() { [[ $(primary) == "$1" ]]; }
+# What is selected: PRIMARY, but in Writer, which sets PRIMARY when a
+# selection appears and not as it changes, what the copy key copies.
+clipboard_is() { [[ $(xclip -selection clipboard -o 2>/dev/null) == "$1" ]]; }
+selected_is() {
+  if [[ $app != lowriter ]]; then primary_is "$1"; return; fi
+  # An empty clipboard first, so that an earlier copy cannot pass for this one.
+  xclip -selection clipboard -i </dev/null >/dev/null 2>&1
+  xdotool key ctrl+Insert
+  wait_for 2 clipboard_is "$1"
+}
 # The field's whole text, as select-all leaves it in PRIMARY.
 field_is() { xdotool key ctrl+a; wait_for 5 primary_is "$1"; }
 
@@ -66,7 +76,10 @@ app_command() {
     firefox-esr) echo firefox-esr --no-remote --profile "$work/firefox" "file://$work/area.html" ;;
     chromium) echo chromium --no-sandbox --no-first-run --disable-gpu --password-store=basic \
                 --user-data-dir="$work/chromium" --app="file://$work/area.html" ;;
-    lowriter) echo lowriter --norestore --nologo "-env:UserInstallation=file://$work/libreoffice" ;;
+    # Its GTK 3 front-end (libreoffice-gtk3), as on a desktop: with the
+    # plain X11 one the program refuses (docs/repair-key.md).
+    lowriter) echo env SAL_USE_VCLPLUGIN=gtk3 lowriter --norestore --nologo \
+                "-env:UserInstallation=file://$work/libreoffice" ;;
   esac
 }
 
@@ -124,11 +137,11 @@ run_case() {
   xdotool key End $keys
   local selection=${wanted//|/$'\n'}
   [[ $keys != ctrl+a ]] || selection=$(shown "$wanted")
-  [[ -z $keys ]] || wait_for 5 primary_is "$selection" || fail "$app, $name: '$keys' did not select '$wanted'"
+  [[ -z $keys ]] || wait_for 5 selected_is "$selection" || fail "$app, $name: '$keys' did not select '$wanted'"
   local status=0 press
   : >"$work/messages"
   for ((press = 1; press <= presses; press++)); do
-    ((press == 1)) || wait_for 5 primary_is "$first_repair" || fail "$app, $name: the first repair was not left selected"
+    ((press == 1)) || wait_for 5 selected_is "$first_repair" || fail "$app, $name: the first repair was not left selected"
     status=0
     "$program" 2>>"$work/messages" || status=$?
   done
@@ -138,7 +151,9 @@ run_case() {
   if [[ -z $message ]]; then [[ -z $said ]] || fail "$app, $name: unexpected message: $said"
   else [[ $said =~ $message ]] || fail "$app, $name: the message '$said' does not say '$message'"; fi
   if [[ $want_status == 0 ]]; then
-    wait_for 5 primary_is "${selected//|/$'\n'}" || fail "$app, $name: '$selected' is not left selected but '$(primary)'"
+    local left=${selected//|/$'\n'}
+    [[ $selected != "$expected" ]] || left=$(shown "$selected")
+    wait_for 5 selected_is "$left" || fail "$app, $name: '$selected' is not left selected"
   fi
   field_is "$(shown "$expected")" || fail "$app, $name: the field holds '$(primary)', not '$expected'"
   echo "ok: $app, $name"
@@ -160,13 +175,6 @@ for app in "${apps[@]}"; do
   while IFS='^' read -r name typed keys wanted presses first_repair selected expected; do
     [[ -n $name ]] || continue
     want_status=0 message=
-    if [[ $app == lowriter ]]; then
-      # Its selections are owned from a connection nothing ties to the
-      # window: the program refuses and changes nothing. (Writer also
-      # capitalises the first letter of a sentence as it is typed.)
-      want_status=1 message="LibreOffice's selection cannot be read reliably" presses=1
-      expected=$typed
-    fi
     run_case
   done <<<"$cases"
   stop_app
