@@ -52,6 +52,8 @@ constexpr milliseconds kModifierTimeout{3000};
 // and to copy after Ctrl+Insert; when nothing is selected, neither comes.
 constexpr milliseconds kSelectTimeout{800};
 constexpr milliseconds kCopyTimeout{800};
+// The most keys sent to select the repair again, whatever its length.
+constexpr std::size_t kMaxSelectKeys = 200;
 // A large answer whose requestor asks for no piece in this long is given up.
 constexpr milliseconds kStalledTransfer{10000};
 // A terminal's selection older than this is left over, not meant now.
@@ -195,6 +197,13 @@ public:
     // PRIMARY. Otherwise the selection is trimmed to the repair from its
     // start with Shift+Right, or, when that would take more keys, made anew
     // from the cursor with Shift+Left.
+    //
+    // No more than kMaxSelectKeys keys go to the window whatever the length:
+    // each key costs a toolkit more the longer the text, and thousands keep
+    // a window busy for minutes. A longer repair of several lines is
+    // selected line by line (Shift+Home, Shift+Up a line, Shift+Right over
+    // what stood before it on its first line); where that does not select
+    // it (lines the window wraps), it is left unselected and the run says so.
     bool SelectPasted(std::string_view pasted, std::string& why) override {
         if (!ModifiersReleased(why)) return false;
         const std::size_t length = CursorPositions(pasted);
@@ -202,14 +211,38 @@ public:
         if (pasted.find('\n') == std::string_view::npos && SelectAndRead(XK_Home, &line)) {
             if (line == pasted) return true;
             const std::size_t extra = CursorPositions(line) - std::min(CursorPositions(line), length);
-            if (line.size() > pasted.size() && line.ends_with(pasted) && extra < length) {
+            if (line.size() > pasted.size() && line.ends_with(pasted) && extra < length && extra <= kMaxSelectKeys) {
                 RepeatWithShift(XK_Right, extra);
                 return PrimaryBecomes(pasted, why);
             }
             // Right ends a selection at its right end: the cursor, after the repair.
             Tap(XK_Right, NoSymbol);
         }
-        RepeatWithShift(XK_Left, length);
+        if (length <= kMaxSelectKeys) {
+            RepeatWithShift(XK_Left, length);
+            return PrimaryBecomes(pasted, why);
+        }
+        const auto breaks = static_cast<std::size_t>(std::count(pasted.begin(), pasted.end(), '\n'));
+        const std::string tooLong = "the repair (" + std::to_string(length) +
+                                    " characters) was not selected again: the window did not select it line by "
+                                    "line, and selecting it key by key would flood the window with keys";
+        if (breaks == 0 || breaks > kMaxSelectKeys) {
+            why = tooLong;
+            return false;
+        }
+        Tap(XK_Home, XK_Shift_L);
+        RepeatWithShift(XK_Up, breaks);
+        std::string selected;
+        if (!SelectionEndsWith(pasted, selected)) {
+            why = tooLong;
+            return false;
+        }
+        const std::size_t before = CursorPositions(selected) - std::min(CursorPositions(selected), length);
+        if (before > kMaxSelectKeys) {
+            why = tooLong;
+            return false;
+        }
+        RepeatWithShift(XK_Right, before);
         return PrimaryBecomes(pasted, why);
     }
 
@@ -434,6 +467,21 @@ private:
                       "Check its text; the selected text was \"" + std::string(original) + "\"";
                 return false;
             }
+        }
+    }
+
+    // Waits up to kSelectTimeout for the focused window to show a selection
+    // that ends with `text`, and gives it in `selected`.
+    bool SelectionEndsWith(std::string_view text, std::string& selected) {
+        std::string why;
+        if (copyOnly_) return CopySelection(std::string(text), selected, why) && selected.ends_with(text);
+        const auto deadline = std::chrono::steady_clock::now() + kSelectTimeout;
+        for (;;) {
+            if (SameClient(XGetSelectionOwner(display_, XA_PRIMARY), focus_) &&
+                selections_.ReadText(XA_PRIMARY, selected, why) && selected.ends_with(text))
+                return true;
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            selections_.WaitFor([](const XEvent&) { return false; }, milliseconds{20});
         }
     }
 

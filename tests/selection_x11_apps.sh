@@ -10,13 +10,18 @@
 # case checks the exit status, the message, what is left selected and the
 # whole text of the field afterwards (select all, read back from PRIMARY).
 #
-# Usage: selection_x11_apps.sh PROGRAM GROUP-PROBE [APP...]
+# Also, in the editors and browsers, a repair of four lines longer than the
+# program selects key by key: selected again line by line, with the keys the
+# program sends counted (RECORD extension) and bounded.
+#
+# Usage: selection_x11_apps.sh PROGRAM GROUP-PROBE KEY-COUNTER [APP...]
 # (all applications when none is named).
 set -euo pipefail
 export LC_ALL=C.UTF-8
 program=$1
 group_probe=$2
-shift 2
+key_counter=$3
+shift 3
 apps=("$@")
 ((${#apps[@]})) || apps=(gnome-text-editor mousepad kwrite firefox-esr chromium lowriter)
 
@@ -42,7 +47,7 @@ wm_running() { [[ $(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) == *"windo
 wait_for 10 wm_running || fail "openbox did not start: $(cat "$work/wm.log")"
 
 printf '<!doctype html><meta charset=utf-8><title>area</title>%s\n' \
-  '<textarea autofocus rows=8 cols=60 spellcheck=false></textarea>' >"$work/area.html"
+  '<textarea autofocus rows=8 cols=100 spellcheck=false></textarea>' >"$work/area.html"
 mkdir -p "$work/firefox"
 cat >"$work/firefox/user.js" <<'EOF'
 user_pref("browser.shell.checkDefaultBrowser", false);
@@ -138,12 +143,13 @@ run_case() {
   local selection=${wanted//|/$'\n'}
   [[ $keys != ctrl+a ]] || selection=$(shown "$wanted")
   [[ -z $keys ]] || wait_for 5 selected_is "$selection" || fail "$app, $name: '$keys' did not select '$wanted'"
-  local status=0 press
+  local status=0 press keys_sent
   : >"$work/messages"
   for ((press = 1; press <= presses; press++)); do
     ((press == 1)) || wait_for 5 selected_is "$first_repair" || fail "$app, $name: the first repair was not left selected"
     status=0
-    "$program" 2>>"$work/messages" || status=$?
+    keys_sent=$("$key_counter" "$program" 2>>"$work/messages") || status=$?
+    ((keys_sent <= max_keys)) || fail "$app, $name: the program pressed $keys_sent keys, more than $max_keys"
   done
   local said
   said=$(cat "$work/messages")
@@ -156,7 +162,7 @@ run_case() {
     wait_for 5 selected_is "$left" || fail "$app, $name: '$selected' is not left selected"
   fi
   field_is "$(shown "$expected")" || fail "$app, $name: the field holds '$(primary)', not '$expected'"
-  echo "ok: $app, $name"
+  echo "ok: $app, $name ($keys_sent keys pressed by the program)"
 }
 
 # The cases every editor must pass, columns apart by "^" ("|" is a line
@@ -170,12 +176,24 @@ two lines^ghbdtn|vbh^ctrl+a^ghbdtn|vbh^1^^привет|мир^привет|ми�
 the second press undoes^ки ghbdtn и^Left Left shift+Left shift+Left shift+Left shift+Left shift+Left shift+Left^ghbdtn^2^привет^ghbdtn^ки ghbdtn и
 '
 
+# Four lines, 226 characters: more than the program selects key by key,
+# each line short enough not to wrap.
+long_typed='dtxthjv vs ljkuj uekzkb gj cnfhjve gfhre gjnjv gjikb ljvjq|b gbkb ujhzxbq xfq c dfhtymtv b gbhjufvb f gjnjv cvjnhtkb|abkmv j ljkujv genb ljvjq dthyekbcm gjplyj yjxm. pfdnhf|ecnfkst b cxfcnkbdst vs ecyekb ,scnhj b cgjrjqyj ljvf'
+long_repair='вечером мы долго гуляли по старому парку потом пошли домой|и пили горячий чай с вареньем и пирогами а потом смотрели|фильм о долгом пути домой вернулись поздно ночью завтра|усталые и счастливые мы уснули быстро и спокойно дома'
+
 for app in "${apps[@]}"; do
   start_app "$app"
   while IFS='^' read -r name typed keys wanted presses first_repair selected expected; do
     [[ -n $name ]] || continue
-    want_status=0 message=
+    # A few chords each: the copy key, the paste key, Shift+Home and a few
+    # Shift+Left or Right, with their modifiers.
+    want_status=0 message= max_keys=40
     run_case
   done <<<"$cases"
+  if [[ $app != lowriter ]]; then  # Writer corrects words as they are typed
+    name='four long lines' typed=$long_typed keys=ctrl+a wanted=$long_typed presses=1 first_repair=
+    selected=$long_repair expected=$long_repair want_status=0 message= max_keys=40
+    run_case
+  fi
   stop_app
 done
