@@ -12,7 +12,8 @@
 # mousepad kwrite firefox-esr chromium), it times instead, in each of those
 # applications started once, the program alone with nothing selected (the
 # cursor after the garbled line, which was selected before, as it is after
-# any selection) from its start to its exit, and prints the medians a table.
+# any selection) and with the line selected, from its start to its exit, and
+# prints the medians as a table.
 #
 # Usage: bench/selection-x11-bench.sh [BUILD-DIR]    (default build/release)
 #        APPS="gnome-text-editor kwrite" bench/selection-x11-bench.sh [BUILD-DIR]
@@ -62,7 +63,11 @@ if [[ -n ${APPS:-} ]]; then
   pids+=($!)
   printf '<!doctype html><meta charset=utf-8><textarea autofocus rows=8 cols=120></textarea>\n' >"$work/area.html"
   echo 'user_pref("browser.aboutwelcome.enabled", false);' >"$work/firefox/user.js"
-  echo "tavrimo-fix-selection with nothing selected, from start to exit, $runs runs each (medians, ms):"
+  # A line that no window here wraps: Shift+Home selects a wrapped line's
+  # last part only.
+  expected='вечером мы долго гуляли по старому парку потом пошли домой'
+  garbled='dtxthjv vs ljkuj uekzkb gj cnfhjve gfhre gjnjv gjikb ljvjq'
+  echo "tavrimo-fix-selection repairing a ${#expected}-character line, from start to exit, $runs runs each (medians, ms):"
   echo "| application | nothing selected | a line selected |"
   echo "|---|---|---|"
   for app in $APPS; do
