@@ -68,8 +68,9 @@ if [[ -n ${APPS:-} ]]; then
   expected='вечером мы долго гуляли по старому парку потом пошли домой'
   garbled='dtxthjv vs ljkuj uekzkb gj cnfhjve gfhre gjnjv gjikb ljvjq'
   echo "tavrimo-fix-selection repairing a ${#expected}-character line, from start to exit, $runs runs each (medians, ms):"
-  echo "| application | nothing selected | a line selected |"
-  echo "|---|---|---|"
+  echo "(reference: xclip starting and reading the window's PRIMARY once, in the same state as 'nothing selected')"
+  echo "| application | nothing selected | a line selected | reference | nothing selected - reference |"
+  echo "|---|---|---|---|---|"
   for app in $APPS; do
     case $app in
       gnome-text-editor) set -- gnome-text-editor --standalone ;;
@@ -94,9 +95,9 @@ if [[ -n ${APPS:-} ]]; then
       sleep 0.3
     done
     ((ready)) || { echo "$app: no text field took the keys" >&2; exit 1; }
-    declare -a none=() line=()
+    declare -a none=() line=() reference=()
     for ((i = 0; i < runs; i++)); do
-      for kind in none line; do
+      for kind in none line reference; do
         "$probe" --first-layout
         xdotool key ctrl+a BackSpace
         xdotool type --delay 1 "$garbled"
@@ -104,15 +105,21 @@ if [[ -n ${APPS:-} ]]; then
         wait_primary "$garbled" || { echo "$app: the field did not take the line" >&2; exit 1; }
         [[ $kind == line ]] || xdotool key End
         start=$(date +%s%N)
-        "$program" 2>>"$work/messages" || { echo "$app: $(cat "$work/messages")" >&2; exit 1; }
-        end=$(date +%s%N)
-        xdotool key ctrl+a
-        wait_primary "$expected" || { echo "$app: the line was not repaired" >&2; exit 1; }
+        if [[ $kind == reference ]]; then
+          xclip -selection primary -o >/dev/null 2>&1 || true
+          end=$(date +%s%N)
+        else
+          "$program" 2>>"$work/messages" || { echo "$app: $(cat "$work/messages")" >&2; exit 1; }
+          end=$(date +%s%N)
+          xdotool key ctrl+a
+          wait_primary "$expected" || { echo "$app: the line was not repaired" >&2; exit 1; }
+        fi
         declare -n times=$kind
         times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", (b - a) / 1e6 }')")
       done
     done
-    echo "| $app | $(median "${none[@]}") | $(median "${line[@]}") |"
+    echo "| $app | $(median "${none[@]}") | $(median "${line[@]}") | $(median "${reference[@]}") |" \
+      "$(awk -v a="$(median "${none[@]}")" -v b="$(median "${reference[@]}")" 'BEGIN { printf "%.1f", a - b }') |"
     kill -KILL -- "-$app_pid" 2>/dev/null || true
     wait "$app_pid" 2>/dev/null || true
   done
