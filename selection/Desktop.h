@@ -13,8 +13,8 @@
 //
 // The order of a run:
 //   SaveClipboard, ReadSelection [, SelectToLineStart, ReadSelection],
-//   ReplaceSelection, SelectPasted, ReadSelection, SwitchLayout,
-//   RestoreClipboard.
+//   ReplaceSelection, SelectPasted, ReadSelection [, UndoPaste,
+//   ReadSelection], SwitchLayout, RestoreClipboard.
 // The ReadSelection after SelectPasted is the check that the window holds
 // the repair where the original was; terminals, which cannot select from
 // the keyboard, skip both, and their check is that they took the paste.
@@ -69,6 +69,15 @@ public:
     // cursor, so that the user sees what changed (Shift+Left, one press a
     // character). Fails in terminals.
     virtual bool SelectPasted(std::string_view pasted, std::string& why) = 0;
+
+    // Undoes the paste that ReplaceSelection made, with the window's own
+    // undo (Ctrl+Z), when the window was found to hold something other than
+    // the repair; the caller then reads the selection to see whether the
+    // original is back. False, with why, where there is no such key.
+    virtual bool UndoPaste(std::string& why) {
+        why = "this desktop has no undo key to send";
+        return false;
+    }
 
     // Offers again what SaveClipboard kept, byte for byte, or leaves the
     // clipboard empty when it was. Returns false, with why, when it cannot

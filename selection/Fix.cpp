@@ -61,11 +61,25 @@ FixResult Repair(Desktop& desktop, const Options& options, const std::string& st
         if (!reselected || held != plan.replacement) {
             if (reselected && held == selected)
                 return Failed("the window did not take the repair: its text is as it was");
-            return Failed("the window did not confirm the repair (" +
-                          (reselected ? "it shows " + Quoted(held) + " selected, not the repair"
-                                      : why) +
-                          "); check its text, and use its own undo if it is wrong. The text was " +
-                          Quoted(selected));
+            // Unless the window shows what it holds, its undo key might take
+            // back the user's last edit instead of a paste it dropped.
+            if (!reselected)
+                return Failed("the window did not confirm the repair (" + why +
+                              "); check its text, and use its own undo if it is wrong. The text was " +
+                              Quoted(selected));
+            // It changed its text, but not as asked: its own undo takes the
+            // paste back, and the original selected again shows that it did.
+            const std::string problem = "the window did not take the repair as asked (it shows " + Quoted(held) +
+                                        " selected, not the repair)";
+            std::string undoWhy;
+            std::string back;
+            if (desktop.UndoPaste(undoWhy) && desktop.ReadSelection(back, undoWhy) && back == selected)
+                return Failed(problem + "; its own undo put the original back, selected");
+            return Failed(problem + "; check its text" +
+                          (undoWhy.empty() ? ": after its undo (Ctrl+Z, pressed once) it shows " + Quoted(back) +
+                                                 " selected, not the original"
+                                           : ", and use its own undo if it is wrong (" + undoWhy + ")") +
+                          ". The text was " + Quoted(selected));
         }
     }
     repaired = true;

@@ -60,6 +60,8 @@ constexpr milliseconds kModifierTimeout{3000};
 // and to copy after Ctrl+Insert; when nothing is selected, neither comes.
 constexpr milliseconds kSelectTimeout{800};
 constexpr milliseconds kCopyTimeout{800};
+// The most keys sent to select the repair again, whatever its length.
+constexpr std::size_t kMaxSelectKeys = 200;
 // A large answer whose requestor asks for no piece in this long is given up.
 constexpr milliseconds kStalledTransfer{10000};
 // A terminal's selection older than this is left over, not meant now.
@@ -112,6 +114,9 @@ public:
             terminalName_ = hint.Name();
             terminal_ = TerminalKind(hint.Name()) != Terminal::Unknown ||
                         TerminalKind(hint.Class()) != Terminal::Unknown;
+            // LibreOffice sets PRIMARY when a selection appears, but not as
+            // it changes: what its copy key copies is what is selected.
+            copyOnly_ = hint.Name().starts_with("libreoffice");
         }
     }
 
@@ -146,6 +151,16 @@ public:
             return false;
         }
         const Window owner = XGetSelectionOwner(display_, XA_PRIMARY);
+        if (x11::ClassHint hint;
+            owner != None && !SameClient(owner, focus_) && hint.Read(display_, focus_) && hint.Name().starts_with("libreoffice")) {
+            // Its plain X11 front-end owns the selections from a connection
+            // of its own, which nothing ties to the window: its selection
+            // cannot be told from one left in another program. (Its GTK 3
+            // front-end owns them from the window's connection.)
+            why = "LibreOffice's selection cannot be told from another program's with its plain X11 front-end; "
+                  "nothing was changed (its GTK 3 front-end, libreoffice-gtk3, works)";
+            return false;
+        }
         // A selection left in another program is not what the user means.
         if (owner == None || !SameClient(owner, focus_)) return true;
         std::string primary;
@@ -194,6 +209,10 @@ public:
             const KeyCode backspace = XKeysymToKeycode(display_, XK_BackSpace);
             for (std::size_t i = CursorPositions(original); i > 0; --i) Press(backspace, true), Press(backspace, false);
         }
+        // Every change of PRIMARY's owner from now on is the window's answer
+        // to the paste: it drops or retakes PRIMARY as the selection goes.
+        XFixesSelectSelectionInput(display_, selections_.window(), XA_PRIMARY, XFixesSetSelectionOwnerNotifyMask);
+        selections_.HandlePending();
         Tap(XK_Insert, XK_Shift_L);
         // Another program may take the clipboard before the window asks
         // for it: a clipboard manager keeping a copy, which then serves the
@@ -220,6 +239,7 @@ public:
                            : "the window did not paste within 2 s after Shift+Insert";
             return false;
         }
+        if (!terminal && !PasteLanded(original, why)) return false;
         return true;
     }
 
@@ -231,6 +251,13 @@ public:
     // PRIMARY. Otherwise the selection is trimmed to the repair from its
     // start with Shift+Right, or, when that would take more keys, made anew
     // from the cursor with Shift+Left.
+    //
+    // No more than kMaxSelectKeys keys go to the window whatever the length:
+    // each key costs a toolkit more the longer the text, and thousands keep
+    // a window busy for minutes. A longer repair of several lines is
+    // selected line by line (Shift+Home, Shift+Up a line, Shift+Right over
+    // what stood before it on its first line); where that does not select
+    // it (lines the window wraps), it is left unselected and the run says so.
     bool SelectPasted(std::string_view pasted, std::string& why) override {
         if (!ModifiersReleased(why)) return false;
         const std::size_t length = CursorPositions(pasted);
@@ -238,15 +265,45 @@ public:
         if (pasted.find('\n') == std::string_view::npos && SelectAndRead(XK_Home, &line)) {
             if (line == pasted) return true;
             const std::size_t extra = CursorPositions(line) - std::min(CursorPositions(line), length);
-            if (line.size() > pasted.size() && line.ends_with(pasted) && extra < length) {
+            if (line.size() > pasted.size() && line.ends_with(pasted) && extra < length && extra <= kMaxSelectKeys) {
                 RepeatWithShift(XK_Right, extra);
                 return PrimaryBecomes(pasted, why);
             }
             // Right ends a selection at its right end: the cursor, after the repair.
             Tap(XK_Right, NoSymbol);
         }
-        RepeatWithShift(XK_Left, length);
+        if (length <= kMaxSelectKeys) {
+            RepeatWithShift(XK_Left, length);
+            return PrimaryBecomes(pasted, why);
+        }
+        const auto breaks = static_cast<std::size_t>(std::count(pasted.begin(), pasted.end(), '\n'));
+        const std::string tooLong = "the repair (" + std::to_string(length) +
+                                    " characters) was not selected again: the window did not select it line by "
+                                    "line, and selecting it key by key would flood the window with keys";
+        if (breaks == 0 || breaks > kMaxSelectKeys) {
+            why = tooLong;
+            return false;
+        }
+        Tap(XK_Home, XK_Shift_L);
+        RepeatWithShift(XK_Up, breaks);
+        std::string selected;
+        if (!SelectionEndsWith(pasted, selected)) {
+            why = tooLong;
+            return false;
+        }
+        const std::size_t before = CursorPositions(selected) - std::min(CursorPositions(selected), length);
+        if (before > kMaxSelectKeys) {
+            why = tooLong;
+            return false;
+        }
+        RepeatWithShift(XK_Right, before);
         return PrimaryBecomes(pasted, why);
+    }
+
+    bool UndoPaste(std::string& why) override {
+        if (!ModifiersReleased(why)) return false;
+        Tap(XK_z, XK_Control_L);
+        return true;
     }
 
     bool RestoreClipboard(std::string& why) override {
@@ -376,8 +433,17 @@ private:
             if (!selections_.ReadText(clipboard_, copy, why)) return false;
             offered_ = copy;  // ours to replace at the end: the run made this copy
             // A copy made by an earlier key, late, is not what is selected now.
-            if (copy == expected) {
+            if (copy == expected || copyOnly_) {
                 text = std::move(copy);
+                return true;
+            }
+            // Kate's editor (kwrite, kate) copies the whole line, its line
+            // break included, when nothing is selected, and moves the
+            // cursor to the line's start: nothing is selected, and the
+            // cursor is put back at the line's end, where it was when the
+            // user had just typed the line.
+            if (copy.size() > 1 && copy.back() == '\n' && copy.find('\n') == copy.size() - 1) {
+                Tap(XK_End, NoSymbol);
                 return true;
             }
         }
@@ -477,6 +543,14 @@ private:
     // two of them. A window may keep PRIMARY and change only what it
     // serves, which no event tells, so it is asked again every 20 ms.
     bool PrimaryBecomes(std::string_view text, std::string& why) {
+        if (copyOnly_) {
+            // The keys are handled in order: the copy comes after them.
+            std::string copy;
+            if (!CopySelection(std::string(text), copy, why)) return false;
+            if (copy == text) return true;
+            why = "the window did not show the repair selected: it copies \"" + copy + "\"";
+            return false;
+        }
         const auto deadline = std::chrono::steady_clock::now() + kPasteTimeout;
         for (;;) {
             std::string primary;
@@ -488,6 +562,65 @@ private:
                 why = "the window did not show the repair selected within 2 s";
                 return false;
             }
+            selections_.WaitFor([](const XEvent&) { return false; }, milliseconds{20});
+        }
+    }
+
+    // Qt, GTK 3, Firefox and Chromium read a paste while they handle its
+    // key, so the keys sent after it come after the paste. GTK 4 reads it
+    // in the background (its request names a property of its own per
+    // transfer, GDK_SELECTION_<address>), and keys sent meanwhile act
+    // first: a Shift+Home would grow the selection that the paste is about
+    // to replace, and the text before it would be lost. So for such a
+    // reader this waits until the paste has replaced the selection, which
+    // the window shows by giving up or retaking PRIMARY, or by PRIMARY no
+    // longer holding `original`. Nothing more is typed when that does not
+    // come in time.
+    bool PasteLanded(std::string_view original, std::string& why) {
+        const std::vector<Atom> into = selections_.ServedInto(clipboard_);
+        const std::vector<Window> to = selections_.ServedTo(clipboard_);
+        bool background = false;
+        for (std::size_t i = 0; i < into.size() && i < to.size(); ++i) {
+            if (!SameClient(to[i], focus_)) continue;
+            const x11::XPtr<char> name(XGetAtomName(display_, into[i]));
+            background = background || (name != nullptr && std::string_view(name.get()).starts_with("GDK_SELECTION_"));
+        }
+        if (!background) return true;
+        const auto deadline = std::chrono::steady_clock::now() + kPasteTimeout;
+        bool changed = false;
+        for (;;) {
+            selections_.WaitFor(
+                [&](const XEvent& e) {
+                    changed = changed || (e.type == fixesEvent_ + XFixesSelectionNotify &&
+                                          reinterpret_cast<const XFixesSelectionNotifyEvent&>(e).selection == XA_PRIMARY);
+                    return changed;
+                },
+                milliseconds{20});
+            if (changed) return true;
+            std::string primary;
+            std::string readWhy;
+            if (!SameClient(XGetSelectionOwner(display_, XA_PRIMARY), focus_) ||
+                (selections_.ReadText(XA_PRIMARY, primary, readWhy) && primary != original))
+                return true;
+            if (std::chrono::steady_clock::now() >= deadline) {
+                why = "the window asked for the paste but did not show it within 2 s; nothing more was typed. "
+                      "Check its text; the selected text was \"" + std::string(original) + "\"";
+                return false;
+            }
+        }
+    }
+
+    // Waits up to kSelectTimeout for the focused window to show a selection
+    // that ends with `text`, and gives it in `selected`.
+    bool SelectionEndsWith(std::string_view text, std::string& selected) {
+        std::string why;
+        if (copyOnly_) return CopySelection(std::string(text), selected, why) && selected.ends_with(text);
+        const auto deadline = std::chrono::steady_clock::now() + kSelectTimeout;
+        for (;;) {
+            if (SameClient(XGetSelectionOwner(display_, XA_PRIMARY), focus_) &&
+                selections_.ReadText(XA_PRIMARY, selected, why) && selected.ends_with(text))
+                return true;
+            if (std::chrono::steady_clock::now() >= deadline) return false;
             selections_.WaitFor([](const XEvent&) { return false; }, milliseconds{20});
         }
     }
@@ -604,6 +737,7 @@ private:
     bool saved_ok_ = false;
     bool touched_ = false;    // the clipboard was taken to paste
     bool typing_ = false;     // the first key was sent
+    bool copyOnly_ = false;   // the selection is known from the copy key alone
     std::string offered_;     // the text the clipboard was last given by this run
     int keeper_ = -1;         // the keeper's command pipe
     int keeperAnswer_ = -1;   // and its answer

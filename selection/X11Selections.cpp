@@ -286,7 +286,7 @@ bool Selections::Own(Atom selection, SelectionContents contents, std::string& wh
         why = "the X server did not give us the selection";
         return false;
     }
-    offers_[selection] = Offer{std::make_shared<const SelectionContents>(std::move(contents)), now, {}};
+    offers_[selection] = Offer{std::make_shared<const SelectionContents>(std::move(contents)), now, {}, {}};
     return true;
 }
 
@@ -307,6 +307,11 @@ void Selections::Disown(Atom selection) {
 std::vector<Window> Selections::ServedTo(Atom selection) const {
     const auto offer = offers_.find(selection);
     return offer == offers_.end() ? std::vector<Window>{} : offer->second.servedTo;
+}
+
+std::vector<Atom> Selections::ServedInto(Atom selection) const {
+    const auto offer = offers_.find(selection);
+    return offer == offers_.end() ? std::vector<Atom>{} : offer->second.servedInto;
 }
 
 std::size_t Selections::MaxChunkBytes() const {
@@ -375,6 +380,7 @@ void Selections::Answer(const XSelectionRequestEvent& request) {
                 }
                 reply.property = property;
                 offer->second.servedTo.push_back(request.requestor);
+                offer->second.servedInto.push_back(property);
             }
         }
     }

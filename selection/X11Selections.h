@@ -105,6 +105,9 @@ public:
     // The windows whose requests for data (not TARGETS or TIMESTAMP) of
     // `selection` were answered since it was owned, in order.
     std::vector<Window> ServedTo(Atom selection) const;
+    // The properties those answers were put in, in the same order: their
+    // names tell how the requestor reads (GTK 4 names one per transfer).
+    std::vector<Atom> ServedInto(Atom selection) const;
     // Whether a large answer is still being sent in pieces.
     bool Transferring() const { return !transfers_.empty(); }
     // Gives up the transfers whose requestor has asked for no piece for
@@ -123,6 +126,7 @@ private:
         std::shared_ptr<const SelectionContents> contents;
         Time since = CurrentTime;
         std::vector<Window> servedTo;
+        std::vector<Atom> servedInto;  // the properties it was put in
         Window onlyClientOf = None;
     };
     // A large answer sent in pieces: the requestor deletes the property,

@@ -327,6 +327,8 @@ public:
     // What the window shows selected after the repair is reselected, when
     // not the repair: the original (a paste dropped), or another text.
     std::optional<std::string> held;
+    // What the window shows selected after its own undo, when anything.
+    std::optional<std::string> undone;
 
     bool FocusIsTerminal() override { return terminal; }
     bool SaveClipboard(std::string& why) override { return Step("save", why); }
@@ -347,6 +349,11 @@ public:
     bool SelectPasted(std::string_view pasted, std::string& why) override {
         selection = held.value_or(std::string(pasted));
         return Step("select " + std::string(pasted), why);
+    }
+    bool UndoPaste(std::string& why) override {
+        if (!Step("undo", why)) return false;
+        if (undone) selection = *undone;
+        return true;
     }
     bool RestoreClipboard(std::string& why) override { return Step("restore", why); }
     bool SwitchLayout(KeyboardLayout target, std::string& why) override {
@@ -402,7 +409,8 @@ TEST(FixSelection, TakesEachStepInOrderAndGivesTheClipboardBackWhateverFails) {
         {"the paste fails", "ghbdtn", "", false, "replace", 1, "save | read | replace ghbdtn -> привет | restore",
          "cannot paste"},
         {"the repair cannot be selected: not confirmed, a failure", "ghbdtn", "", false, "select ", 1,
-         "save | read | replace ghbdtn -> привет | select привет | restore", "did not confirm the repair (it broke)"},
+         "save | read | replace ghbdtn -> привет | select привет | restore",
+         "did not confirm the repair (it broke); check its text, and use its own undo"},
         {"the clipboard cannot be restored after a repair", "ghbdtn", "", false, "restore", 3,
          "save | read | replace ghbdtn -> привет | select привет | read | layout ru | restore", "clipboard could not"},
         {"the clipboard cannot be restored and nothing was repaired", "", "", false, "restore", 1,
@@ -432,27 +440,38 @@ TEST_F(StateFolder, ARepairTheWindowDoesNotHoldIsAFailureAndKeptForNoUndo) {
     struct Case {
         const char* name;
         const char* held;     // what the window shows selected after the paste
+        const char* undone;   // ... and after its own undo; null: no undo key
         const char* message;  // a part of it
+        std::string steps;
     };
+    const char* const checked =
+        "save | read | replace купил ghbdtn и -> купил привет и | select купил привет и | read";
+    const std::string undone = std::string(checked) + " | undo | read | restore";
     const Case cases[] = {
-        {"the paste was dropped", "купил ghbdtn и", "did not take the repair"},
-        {"the paste took the text before the selection with it", "привет и",
-         "it shows \"привет и\" selected, not the repair"},
-        {"nothing is selected afterwards", "", "it shows \"\" selected"},
+        {"the paste was dropped", "купил ghbdtn и", nullptr, "did not take the repair: its text is as it was",
+         std::string(checked) + " | restore"},
+        {"the paste took the text before the selection with it; undo brings the original back", "привет и",
+         "купил ghbdtn и", "it shows \"привет и\" selected, not the repair); its own undo put the original back",
+         undone},
+        {"the undo does not bring it back", "привет и", "привет", "after its undo (Ctrl+Z, pressed once) it shows \"привет\" selected, not the original",
+         undone},
+        {"nothing is selected afterwards and there is no undo key", "", nullptr, "it shows \"\" selected",
+         std::string(checked) + " | undo | restore"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeDesktop desktop;
         desktop.selection = "купил ghbdtn и";
         desktop.held = c.held;
+        if (c.undone != nullptr) desktop.undone = c.undone;
+        else desktop.failAt = "undo";
         const selection::FixResult result = selection::FixSelection(desktop, {}, path_, 1000);
         EXPECT_EQ(result.status, 1);
         EXPECT_TRUE(result.notify);
         EXPECT_NE(result.message.find(c.message), std::string::npos) << result.message;
         // The layout stays, and nothing is kept that a second press would
         // take for this repair.
-        EXPECT_EQ(Joined(desktop.log),
-                  "save | read | replace купил ghbdtn и -> купил привет и | select купил привет и | read | restore");
+        EXPECT_EQ(Joined(desktop.log), c.steps);
         EXPECT_FALSE(selection::LoadLastRepair(path_).has_value());
     }
 }
