@@ -124,10 +124,14 @@ public:
 
     bool ReadSelection(std::string& text, std::string& why) override {
         text.clear();
+        if (!keys_.refused.empty()) {
+            why = keys_.refused;
+            return false;
+        }
         if (keys_.readPrimary) {
             // No copy key in these terminals: what they select is the
             // primary selection.
-            return ReadText(Which::Primary, text, why);
+            return ReadText(Which::Primary, text, why) && SelectionAtLineEnd(text, why);
         }
         // The copy key's answer is a change of the clipboard: emptied first,
         // so that a window that copies what the clipboard held already is
@@ -149,7 +153,24 @@ public:
             }
             return true;  // the window copied nothing: nothing selected
         }
-        return ReadText(Which::Clipboard, text, why);
+        if (!ReadText(Which::Clipboard, text, why)) return false;
+        if (keys_.terminal) return SelectionAtLineEnd(text, why);
+        // Kate's editor copies the whole line, its line break included, when
+        // nothing is selected, and moves the cursor to the line's start, so
+        // that the text before the cursor is gone as well. A selection
+        // would have been offered as the primary selection too; without
+        // that sign a copy ending in a line break is not taken.
+        if (!text.empty() && text.back() == '\n') {
+            std::string primary;
+            if (clip_->HasPrimary() && !ReadText(Which::Primary, primary, why)) return false;
+            if (primary != text) {
+                why = "the window answered the copy key with a whole line, as Kate's editor does when nothing "
+                      "is selected (it also moves the cursor to the line's start): select the text to repair "
+                      "first";
+                return false;
+            }
+        }
+        return true;
     }
 
     bool SelectToLineStart(std::string& why) override {
@@ -220,6 +241,7 @@ public:
 private:
     // The keys the focused window takes.
     struct KeySet {
+        std::string refused;  // why nothing can be done in this window
         bool terminal = false;
         bool readPrimary = false;  // no copy key: read the primary selection
         bool pastePrimary = false; // the paste key pastes the primary selection
@@ -240,6 +262,17 @@ private:
             const ProcessResult tree = RunProcess({"swaymsg", "-t", "get_tree", "-r"}, {}, kHelperTimeout);
             if (tree.Ok()) app = SwayFocusedApp(tree.out);
         }
+        if (app && IsKonsole(*app)) {
+            // Konsole disables its copy key while nothing is selected, and
+            // the key then reaches the program in it as Ctrl+C; and its
+            // selection stays where it was while the user types elsewhere.
+            // Nothing tells, without a key, whether it selected the text
+            // just typed.
+            k.terminal = true;
+            k.refused = "Konsole on Wayland cannot be asked for its selection safely (its copy key reaches "
+                        "the shell as Ctrl+C when nothing is selected); repair the text with tavrimo-fix";
+            return k;
+        }
         switch (app ? TerminalKind(*app) : Terminal::Unknown) {
             case Terminal::Unknown:
                 break;
@@ -256,6 +289,20 @@ private:
                 break;
         }
         return k;
+    }
+
+    static bool IsKonsole(const std::string& app) {
+        return app == "org.kde.konsole" || app == "konsole" || app == "org.kde.yakuake" || app == "yakuake";
+    }
+
+    // A terminal's command line is the last line it shows, and not ended
+    // yet: a selection holding a line break is on an earlier line (output,
+    // an old command), or spans several, and is not what was just typed.
+    static bool SelectionAtLineEnd(const std::string& text, std::string& why) {
+        if (text.find('\n') == std::string::npos) return true;
+        why = "the terminal's selection holds a line break: select only the text just typed at the end of the "
+              "command line";
+        return false;
     }
 
     static std::string Reason(const ProcessResult& r) {
