@@ -210,7 +210,9 @@ bool DataControl::DispatchOnce(Clock::time_point deadline, int extraFd, bool* ex
     if (extraFd >= 0) fds.push_back({extraFd, POLLIN, 0});
     const std::size_t firstTransfer = fds.size();
     for (const auto& t : transfers_) fds.push_back({t->fd, POLLOUT, 0});
+    const auto started = Clock::now();
     const int n = poll(fds.data(), fds.size(), MillisecondsUntil(deadline));
+    (n > 0 ? waited_.others : waited_.own) += Clock::now() - started;
     if (n < 0 && errno != EINTR) {
         wl_display_cancel_read(display_);
         return fail();

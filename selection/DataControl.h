@@ -74,6 +74,15 @@ public:
         }
         return true;
     }
+    // Time spent waiting in this object so far: for others (a wait that
+    // ended with something from the compositor, a window, a clipboard
+    // owner or reader) and our own (a wait that ran to its deadline).
+    struct WaitTimes {
+        Clock::duration others{};
+        Clock::duration own{};
+    };
+    const WaitTimes& Waited() const { return waited_; }
+
     // Whether the connection failed; then every wait ends at once.
     bool Broken() const { return broken_; }
     static constexpr const char* kBrokenText = "the Wayland compositor closed the connection";
@@ -140,6 +149,7 @@ private:
     zwlr_data_control_device_v1* device_ = nullptr;
     bool finished_ = false;
     bool broken_ = false;
+    WaitTimes waited_;
     bool primaryKnown_ = false;
     // Offers introduced but not yet named as a selection, with their types.
     std::vector<std::pair<zwlr_data_control_offer_v1*, std::vector<std::string>>> introduced_;

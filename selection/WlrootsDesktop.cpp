@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
@@ -22,7 +23,6 @@
 #include "CursorPositions.h"
 #include "DataControl.h"
 #include "Desktop.h"
-#include "Process.h"
 #include "SwayIpc.h"
 #include "Terminals.h"
 #include "VirtualKeyboard.h"
@@ -45,6 +45,8 @@ constexpr auto kHelperTimeout = 1000ms;
 // How long a window gets to answer a copy key. One that has a selection
 // answers in milliseconds; this is what "nothing selected" costs.
 constexpr auto kCopyWait = 400ms;
+// How long before a window that has not answered the copy key is probed.
+constexpr auto kCopyQuick = 15ms;
 // How long an owner gets to hand over one format.
 constexpr auto kReadWait = 1000ms;
 // How long a window gets to take a paste.
@@ -54,7 +56,7 @@ constexpr auto kPasteWait = 1000ms;
 constexpr auto kPasteSettle = 100ms;
 
 // Keysyms of the keys pressed.
-constexpr std::uint32_t kC = 0x63, kV = 0x76, kInsert = 0xff63, kHome = 0xff50, kLeft = 0xff51,
+constexpr std::uint32_t kC = 0x63, kV = 0x76, kInsert = 0xff63, kHome = 0xff50, kLeft = 0xff51, kRight = 0xff53,
                         kBackSpace = 0xff08;
 
 // Which interfaces the compositor offers, from its registry.
@@ -87,10 +89,21 @@ ClipboardFormats TextFormats(std::string_view text) {
 
 class WlrootsDesktop final : public Desktop {
 public:
-    WlrootsDesktop(bool sway, std::unique_ptr<VirtualKeyboard> keyboard, std::unique_ptr<DataControl> clipboard,
-                   Clock::time_point deadline)
-        : sway_(sway), keyboard_(std::move(keyboard)), clip_(std::move(clipboard)), deadline_(deadline) {
+    WlrootsDesktop(std::string swaySocket, std::unique_ptr<VirtualKeyboard> keyboard,
+                   std::unique_ptr<DataControl> clipboard, Clock::time_point deadline)
+        : sway_(!swaySocket.empty()), swaySocket_(std::move(swaySocket)), keyboard_(std::move(keyboard)),
+          clip_(std::move(clipboard)), deadline_(deadline), started_(deadline - kRunTime) {
         keys_ = DetectKeys();
+    }
+
+    // With TAVRIMO_SELECTION_TIMING set, says on stderr how the run's time
+    // was spent (bench/selection-sway-bench.sh reads it).
+    ~WlrootsDesktop() override {
+        if (std::getenv("TAVRIMO_SELECTION_TIMING") == nullptr) return;
+        const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+        std::fprintf(stderr, "timing: %.1f ms in all, %.1f ms waiting for the window and compositor, %.1f ms in "
+                     "waits of our own\n", ms(Clock::now() - started_), ms(clip_->Waited().others),
+                     ms(clip_->Waited().own));
     }
 
     bool FocusIsTerminal() override { return keys_.terminal; }
@@ -133,27 +146,29 @@ public:
             // primary selection.
             return ReadText(Which::Primary, text, why) && SelectionAtLineEnd(text, why);
         }
-        // The copy key's answer is a change of the clipboard: emptied first,
-        // so that a window that copies what the clipboard held already is
-        // seen too.
-        if (!clip_->Offer(Which::Clipboard, {}, false, why)) return false;
-        const std::uint64_t before = clip_->Changes(Which::Clipboard);
-        if (!Keys(keys_.copy, why)) return false;
-        const bool copied = clip_->WaitUntil(
-            [&] { return clip_->Changes(Which::Clipboard) != before && !clip_->Types(Which::Clipboard).empty(); },
-            Until(kCopyWait));
-        if (!copied) {
-            if (clip_->Broken()) {
-                why = DataControl::kBrokenText;
+        bool probed = false;
+        if (!Copy(probed, why)) return false;
+        if (clip_->Types(Which::Clipboard).empty()) return true;  // the window copied nothing: nothing selected
+        if (probed) {
+            // The copy came after the probe was sent, which moved the cursor
+            // of a selection that ends at the text's start one character to
+            // the right. The selection is taken once a second copy gives
+            // the same as the first, after one Shift+Left that puts such a
+            // cursor back where needed.
+            std::string first;
+            bool again = false;
+            if (!ReadText(Which::Clipboard, first, why) || !Copy(again, why, false) ||
+                !ReadText(Which::Clipboard, text, why))
+                return false;
+            if (text != first && (!Keys({{.shift = true, .keysym = kLeft}}, why) || !Copy(again, why, false) ||
+                                  !ReadText(Which::Clipboard, text, why)))
+                return false;
+            if (text != first) {
+                why = "the window was slow to answer and its selection changed meanwhile; check it and press again";
                 return false;
             }
-            if (PastDeadline()) {
-                why = Late("the window did not answer the copy key");
-                return false;
-            }
-            return true;  // the window copied nothing: nothing selected
         }
-        if (!ReadText(Which::Clipboard, text, why)) return false;
+        if (!probed && !ReadText(Which::Clipboard, text, why)) return false;
         if (keys_.terminal) return SelectionAtLineEnd(text, why);
         // Kate's editor copies the whole line, its line break included, when
         // nothing is selected, and moves the cursor to the line's start, so
@@ -178,6 +193,10 @@ public:
             why = "a terminal has no keyboard selection: select the text with the mouse first";
             return false;
         }
+        // Afterwards a window with nothing selected has nothing before the
+        // cursor; a probe there (at the text's start) would leave a
+        // character selected, so that copy gets the whole wait.
+        selectedToLineStart_ = true;
         return Keys({{.shift = true, .keysym = kHome}}, why);
     }
 
@@ -222,17 +241,19 @@ public:
             why = "this compositor has no common way to switch the keyboard layout from outside";
             return false;
         }
-        const ProcessResult inputs = RunProcess({"swaymsg", "-t", "get_inputs", "-r"}, {}, kHelperTimeout);
+        const auto inputs = SwayRequest(swaySocket_, SwayMessage::kGetInputs, {}, kHelperTimeout, why);
+        if (!inputs) return false;
         const char* name = target == KeyboardLayout::Russian ? "Russian" : "English (US)";
-        const auto index = inputs.Ok() ? SwayLayoutIndex(inputs.out, name) : std::nullopt;
+        const auto index = SwayLayoutIndex(*inputs, name);
         if (!index) {
             why = std::string("no keyboard in sway has the layout ") + name;
             return false;
         }
-        const ProcessResult r = RunProcess(
-            {"swaymsg", "input", "type:keyboard", "xkb_switch_layout", std::to_string(*index)}, {}, kHelperTimeout);
-        if (!r.Ok()) {
-            why = "sway did not switch the layout: " + Reason(r);
+        const auto r = SwayRequest(swaySocket_, SwayMessage::kRunCommand,
+                                   "input type:keyboard xkb_switch_layout " + std::to_string(*index), kHelperTimeout,
+                                   why);
+        if (!r || !SwayCommandSucceeded(*r)) {
+            why = "sway did not switch the layout" + (r ? ": " + *r : ", " + why);
             return false;
         }
         return true;
@@ -245,6 +266,7 @@ private:
         bool terminal = false;
         bool readPrimary = false;  // no copy key: read the primary selection
         bool pastePrimary = false; // the paste key pastes the primary selection
+        bool pasteReadAtOnce = false;  // the paste has landed once the window read it
         std::vector<KeyChord> copy;
         std::vector<KeyChord> paste;
     };
@@ -259,9 +281,13 @@ private:
         k.paste = {{.shift = true, .keysym = kInsert}};
         std::optional<std::string> app;
         if (sway_) {
-            const ProcessResult tree = RunProcess({"swaymsg", "-t", "get_tree", "-r"}, {}, kHelperTimeout);
-            if (tree.Ok()) app = SwayFocusedApp(tree.out);
+            std::string why;
+            if (const auto tree = SwayRequest(swaySocket_, SwayMessage::kGetTree, {}, kHelperTimeout, why))
+                app = SwayFocusedApp(*tree);
         }
+        // Qt reads a paste before it takes the next key; GTK reads it in the
+        // background.
+        k.pasteReadAtOnce = app && app->starts_with("org.kde.");
         if (app && IsKonsole(*app)) {
             // Konsole disables its copy key while nothing is selected, and
             // the key then reaches the program in it as Ctrl+C; and its
@@ -305,14 +331,6 @@ private:
         return false;
     }
 
-    static std::string Reason(const ProcessResult& r) {
-        if (!r.started) return "the helper program could not be started";
-        if (r.timedOut) return "no answer in time";
-        std::string err = r.err;
-        while (!err.empty() && (err.back() == '\n' || err.back() == ' ')) err.pop_back();
-        return err.empty() ? "exit status " + std::to_string(r.exitCode) : err;
-    }
-
     // The end of a wait of STEP, or of the run, whichever is sooner.
     Clock::time_point Until(std::chrono::milliseconds step) const { return std::min(Clock::now() + step, deadline_); }
     bool PastDeadline() const { return Clock::now() >= deadline_; }
@@ -324,6 +342,49 @@ private:
 
     bool Keys(const std::vector<KeyChord>& chords, std::string& why) {
         return keyboard_->Press(chords, why);
+    }
+
+    // Presses the copy key and waits for the window's answer: a change of
+    // the clipboard, emptied first so that a window that copies what the
+    // clipboard held already is seen too; none means nothing selected. A
+    // window with a selection answers within milliseconds; one without
+    // gives no sign, so after kCopyQuick it is sent a probe, Shift+Left
+    // then Shift+Right, which leaves a selection as it was (but at the
+    // text's start) and selects a character and unselects it where there
+    // was none: the window offers that character as the primary selection,
+    // and since it handles keys in order, a copy would have come first.
+    // PROBED tells whether the probe was sent. Without a primary selection
+    // to watch, after SelectToLineStart, and without MAY_PROBE, the wait is
+    // kCopyWait.
+    bool Copy(bool& probed, std::string& why, bool mayProbe = true) {
+        if (!clip_->Offer(Which::Clipboard, {}, false, why)) return false;
+        const std::uint64_t before = clip_->Changes(Which::Clipboard);
+        if (!Keys(keys_.copy, why)) return false;
+        const auto copied = [&] {
+            return clip_->Changes(Which::Clipboard) != before && !clip_->Types(Which::Clipboard).empty();
+        };
+        bool answered = clip_->WaitUntil(copied, Until(kCopyQuick));
+        probed = false;
+        if (!answered && mayProbe && !keys_.terminal && !selectedToLineStart_ && clip_->HasPrimary() &&
+            !clip_->Broken()) {
+            const std::uint64_t primary = clip_->Changes(Which::Primary);
+            if (!Keys({{.shift = true, .keysym = kLeft}, {.shift = true, .keysym = kRight}}, why)) return false;
+            probed = true;
+            answered = clip_->WaitUntil([&] { return copied() || clip_->Changes(Which::Primary) != primary; },
+                                        Until(kCopyWait));
+        } else if (!answered) {
+            answered = clip_->WaitUntil(copied, Until(kCopyWait));
+        }
+        if (clip_->Broken()) {
+            why = DataControl::kBrokenText;
+            return false;
+        }
+        if (!answered && PastDeadline()) {
+            why = Late("the window did not answer the copy key");
+            return false;
+        }
+        if (!copied()) probed = false;  // nothing selected: nothing the probe could have moved
+        return true;
     }
 
     // The text WHICH offers, empty when it offers none.
@@ -361,7 +422,7 @@ private:
             why = clip_->Broken() ? DataControl::kBrokenText : Late("the window did not take the pasted text");
             return false;
         }
-        if (keys_.terminal) return true;
+        if (keys_.terminal || keys_.pasteReadAtOnce) return true;
         // No key may reach the window before the paste has landed: one that
         // came first would move the selection the paste then replaces.
         if (primaryWasOriginal) {
@@ -407,9 +468,12 @@ private:
     }
 
     bool sway_ = false;
+    bool selectedToLineStart_ = false;
+    std::string swaySocket_;
     std::unique_ptr<VirtualKeyboard> keyboard_;
     std::unique_ptr<DataControl> clip_;
     Clock::time_point deadline_;
+    Clock::time_point started_;
     KeySet keys_;
     bool haveSaved_ = false;
     ClipboardFormats saved_;  // format, bytes, in offered order
@@ -444,8 +508,9 @@ std::unique_ptr<Desktop> OpenWlrootsDesktop(std::string& why) {
     if (!clipboard->Open(why)) return nullptr;
     auto keyboard = std::make_unique<VirtualKeyboard>();
     if (!keyboard->Open(why)) return nullptr;
-    const bool sway = std::getenv("SWAYSOCK") != nullptr && ProgramInPath("swaymsg");
-    return std::make_unique<WlrootsDesktop>(sway, std::move(keyboard), std::move(clipboard), deadline);
+    const char* swaySocket = std::getenv("SWAYSOCK");
+    return std::make_unique<WlrootsDesktop>(swaySocket != nullptr ? swaySocket : "", std::move(keyboard),
+                                            std::move(clipboard), deadline);
 }
 
 }  // namespace selection
