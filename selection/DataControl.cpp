@@ -275,6 +275,9 @@ DataControl::ReadResult DataControl::Read(Which which, const std::string& type, 
         return ReadResult::kFailed;
     }
     const posix::UniqueFd readEnd(pipeFds[0]);
+    // A larger pipe takes a large format in fewer turns between the owner
+    // and us; the default (64 KiB) is kept where the system refuses.
+    fcntl(pipeFds[0], F_SETPIPE_SZ, 1 << 20);
     zwlr_data_control_offer_v1_receive(offer, type.c_str(), pipeFds[1]);
     if (wl_display_flush(display_) < 0 && errno != EAGAIN) {
         close(pipeFds[1]);

@@ -171,6 +171,42 @@ nothing selected: the line before the cursor|купил новый iPhone и ghb
 correct text, converted when asked|hello|0|5|руддщ|0|5
 CASES
 
+# ---- A clipboard that cannot be kept: refused, nothing changed ------------
+# Its owner never hands its data over: the run ends at its deadline. A
+# format over 64 MiB is not copied.
+GDK_BACKEND=wayland /usr/bin/python3 "$here/gtk_entry.py" 'ghbdtn' 0 6 > "$work/entry" 2> "$work/entry.err" &
+entry_pid=$!
+case="a clipboard that cannot be kept"
+if wait_for focused_app gtk_entry.py && wait_for test -s "$work/entry"; then
+    first=$(entry_state)
+    staller=$("$clip" stall image/png)
+    run
+    kill "$staller"
+    [ "$status" = 1 ] || fail "stalled owner: exit status $status: $(cat "$work/err")"
+    grep -q "in time" "$work/err" || fail "stalled owner: message: $(cat "$work/err")"
+    # Reading stops at the limit, exactly: the 9 bytes of text fit in 10,
+    # the 15 of HTML and the 11 of the image do not.
+    rich_clipboard
+    limited=$("$clip" dump 10 | cut -d' ' -f1,2 | tr '\n' ' ')
+    [ "$limited" = "image/png too text/html too text/plain;charset=utf-8 9 " ] ||
+        fail "a read limited to 10 bytes gave: $limited"
+    # Over 64 MiB: refused, said so, or, on a machine too slow to move
+    # 64 MiB within the run's deadline, stopped by that.
+    head -c $((64 * 1024 * 1024 + 1)) /dev/zero > "$work/big"
+    "$clip" set 'text/plain;charset=utf-8' "$work/text" image/png "$work/big"
+    before=$(clipboard_digest)
+    run
+    [ "$status" = 1 ] || fail "65 MiB: exit status $status: $(cat "$work/err")"
+    grep -q -e "larger than 64 MiB" -e "in time" "$work/err" || fail "65 MiB: message: $(cat "$work/err")"
+    [ "$(clipboard_digest)" = "$before" ] || fail "65 MiB: clipboard changed: $(clipboard_digest)"
+    rm -f "$work/big"
+    [ "$(entry_state)" = "$first" ] || fail "field: $(entry_state), was $first"
+else
+    fail "the GTK field did not start"
+fi
+kill "$entry_pid" 2>/dev/null
+wait "$entry_pid" 2>/dev/null
+
 # ---- A selected line, both ways; the clipboard as it was; then undo -------
 # case|typed|its repair|a clipboard format|its bytes (printf format)
 while IFS='|' read -r case typed wanted type bytes; do
