@@ -5,8 +5,10 @@
 # selected and with nothing selected (the line before the cursor): the time
 # from its start to its exit (measured here), and how the program says it
 # spent it (TAVRIMO_SELECTION_TIMING): waiting for the window and the
-# compositor (waits that ended with their answer), and the rest, which is
-# its own: starting, connecting, its own fixed waits, its work.
+# compositor (waits that ended with their answer, key presses, sway's
+# IPC), and the rest, which is its own: starting, connecting, its own fixed
+# waits, its work, and, on a loaded machine, the time it waited for a
+# processor; its CPU time (user + system) is shown beside.
 #
 # Usage: bench/selection-sway-bench.sh [BUILD-DIR]   (default build/ci)
 # Build first: cmake --build --preset ci --target tavrimo-fix-selection
@@ -92,27 +94,30 @@ prepare() {
 }
 med() { sort -n | awk '{t[NR]=$1} END {print t[int((NR+1)/2)]}'; }
 
-printf '%-20s %-11s %10s %16s %12s %6s\n' application case "wall" "window+compositor" "our own" runs
+printf '%-18s %-10s %9s %17s %10s %9s %5s\n' application case wall "window+compositor" "our own" "our CPU" runs
 bench_app() {  # app_id, cases...
   local app=$1; shift
   current=$app
   wait_for focused_app "$app" || { echo "$app did not start" >&2; exit 1; }
   wait_for text_is "$(cat "$work/start.txt")" || { echo "$app did not load its text" >&2; exit 1; }
   for case in "$@"; do
-    local walls=() others=() owns=()
+    local walls=() others=() owns=() cpus=()
     for ((i = 0; i < runs; i++)); do
       prepare "$case"
       local start=$EPOCHREALTIME
       TAVRIMO_SELECTION_TIMING=1 "$program" > /dev/null 2> "$work/err" || true
       walls+=("$(awk -v s="$start" -v e="$EPOCHREALTIME" 'BEGIN { printf "%.1f", (e - s) * 1000 }')")
-      # "timing: T ms in all, W ms waiting for the window and compositor, ..."
-      read -r _ all _ _ _ waited _ < <(grep '^timing:' "$work/err")
+      # "timing: T ms in all, W ms waiting for the window and compositor,
+      # O ms in waits of our own, C ms of CPU"
+      read -r all waited cpu < <(awk '/ms in all/ { print $2, $6, $(NF-3); exit }' "$work/err")
       others+=("$waited")
       owns+=("$(awk -v a="$all" -v w="$waited" 'BEGIN { printf "%.1f", a - w }')")
+      cpus+=("$cpu")
       text_is "$expected" || echo "$app, $case: run $i did not repair: $(cat "$work/err")" >&2
     done
-    printf '%-20s %-11s %7s ms %13s ms %9s ms %6s\n' "$app" "$case" "$(printf '%s\n' "${walls[@]}" | med)" \
-      "$(printf '%s\n' "${others[@]}" | med)" "$(printf '%s\n' "${owns[@]}" | med)" "$runs"
+    printf '%-18s %-10s %6s ms %14s ms %7s ms %6s ms %5s\n' "$app" "$case" \
+      "$(printf '%s\n' "${walls[@]}" | med)" "$(printf '%s\n' "${others[@]}" | med)" \
+      "$(printf '%s\n' "${owns[@]}" | med)" "$(printf '%s\n' "${cpus[@]}" | med)" "$runs"
   done
 }
 

@@ -399,6 +399,14 @@ bool DataControl::KeepInBackground(std::string& why) {
         return false;
     }
     if (started == posix::Detached::kChild) {
+        // Only this connection and the transfers under way are the
+        // keeper's: the other connections of the run (its keyboard) end
+        // with the run.
+        const int keep = wl_display_get_fd(display_);
+        for (int fd = 3; fd < 1024; ++fd)
+            if (fd != keep && std::none_of(transfers_.begin(), transfers_.end(),
+                                           [&](const std::unique_ptr<Transfer>& t) { return t->fd == fd; }))
+                close(fd);
         const auto ours = [&] {
             return std::any_of(sources_.begin(), sources_.end(), [](const auto& s) { return s->source != nullptr; });
         };

@@ -10,10 +10,13 @@
 // The whole run has one deadline (kRunTime): every wait ends there at the
 // latest, and the step that waited fails with that reason; giving the
 // clipboard back is our own doing and is not held to it.
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
+#include <optional>
 #include <cstring>
 #include <map>
 #include <set>
@@ -97,13 +100,20 @@ public:
     }
 
     // With TAVRIMO_SELECTION_TIMING set, says on stderr how the run's time
-    // was spent (bench/selection-sway-bench.sh reads it).
+    // was spent, then its steps (bench/selection-sway-bench.sh reads it).
     ~WlrootsDesktop() override {
-        if (std::getenv("TAVRIMO_SELECTION_TIMING") == nullptr) return;
+        if (!timing_) return;
         const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-        std::fprintf(stderr, "timing: %.1f ms in all, %.1f ms waiting for the window and compositor, %.1f ms in "
-                     "waits of our own\n", ms(Clock::now() - started_), ms(clip_->Waited().others),
-                     ms(clip_->Waited().own));
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+                           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+        std::fprintf(stderr,
+                     "timing: %.1f ms in all, %.1f ms waiting for the window and compositor, %.1f ms in waits of "
+                     "our own, %.1f ms of CPU\n",
+                     ms(Clock::now() - started_), ms(clip_->Waited().others + compositor_), ms(clip_->Waited().own),
+                     cpu);
+        for (const auto& [what, when] : steps_) std::fprintf(stderr, "timing: %7.1f ms %s\n", ms(when - started_), what);
     }
 
     bool FocusIsTerminal() override { return keys_.terminal; }
@@ -197,6 +207,7 @@ public:
         // cursor; a probe there (at the text's start) would leave a
         // character selected, so that copy gets the whole wait.
         selectedToLineStart_ = true;
+        Step("Shift+Home");
         return Keys({{.shift = true, .keysym = kHome}}, why);
     }
 
@@ -216,6 +227,7 @@ public:
             why = "a terminal cannot select from the keyboard";
             return false;
         }
+        Step("reselect");
         if (!Keys({{.shift = true, .keysym = kLeft, .times = CursorPositions(pasted)}}, why)) return false;
         // The window selects what it holds, and offers it as the primary
         // selection; when that is the repair, the paste has landed.
@@ -227,6 +239,7 @@ public:
     }
 
     bool RestoreClipboard(std::string& why) override {
+        Step("restore");
         if (!haveSaved_) return true;
         if (!clip_->Offer(Which::Clipboard, saved_, false, why)) {
             why = "the compositor did not take it: " + why;
@@ -241,7 +254,7 @@ public:
             why = "this compositor has no common way to switch the keyboard layout from outside";
             return false;
         }
-        const auto inputs = SwayRequest(swaySocket_, SwayMessage::kGetInputs, {}, kHelperTimeout, why);
+        const auto inputs = Sway(SwayMessage::kGetInputs, {}, why);
         if (!inputs) return false;
         const char* name = target == KeyboardLayout::Russian ? "Russian" : "English (US)";
         const auto index = SwayLayoutIndex(*inputs, name);
@@ -249,9 +262,8 @@ public:
             why = std::string("no keyboard in sway has the layout ") + name;
             return false;
         }
-        const auto r = SwayRequest(swaySocket_, SwayMessage::kRunCommand,
-                                   "input type:keyboard xkb_switch_layout " + std::to_string(*index), kHelperTimeout,
-                                   why);
+        const auto r = Sway(SwayMessage::kRunCommand, "input type:keyboard xkb_switch_layout " + std::to_string(*index),
+                            why);
         if (!r || !SwayCommandSucceeded(*r)) {
             why = "sway did not switch the layout" + (r ? ": " + *r : ", " + why);
             return false;
@@ -271,7 +283,7 @@ private:
         std::vector<KeyChord> paste;
     };
 
-    KeySet DetectKeys() const {
+    KeySet DetectKeys() {
         // Other windows, and windows not known (focus unknown outside
         // sway): the keys that copy and paste in GTK, Qt, browsers and
         // office programs and that no terminal takes for an interrupt, so
@@ -282,7 +294,7 @@ private:
         std::optional<std::string> app;
         if (sway_) {
             std::string why;
-            if (const auto tree = SwayRequest(swaySocket_, SwayMessage::kGetTree, {}, kHelperTimeout, why))
+            if (const auto tree = Sway(SwayMessage::kGetTree, {}, why))
                 app = SwayFocusedApp(*tree);
         }
         // Qt reads a paste before it takes the next key; GTK reads it in the
@@ -340,8 +352,21 @@ private:
         return std::string("the run took longer than ") + kRunTimeText + " (" + why + ")";
     }
 
+    // Presses CHORDS; the compositor's round trip is its time.
     bool Keys(const std::vector<KeyChord>& chords, std::string& why) {
-        return keyboard_->Press(chords, why);
+        const auto start = Clock::now();
+        const bool pressed = keyboard_->Press(chords, why);
+        compositor_ += Clock::now() - start;
+        return pressed;
+    }
+    std::optional<std::string> Sway(SwayMessage type, const std::string& payload, std::string& why) {
+        const auto start = Clock::now();
+        auto reply = SwayRequest(swaySocket_, type, payload, kHelperTimeout, why);
+        compositor_ += Clock::now() - start;
+        return reply;
+    }
+    void Step(const char* what) {
+        if (timing_) steps_.emplace_back(what, Clock::now());
     }
 
     // Presses the copy key and waits for the window's answer: a change of
@@ -359,6 +384,7 @@ private:
     bool Copy(bool& probed, std::string& why, bool mayProbe = true) {
         if (!clip_->Offer(Which::Clipboard, {}, false, why)) return false;
         const std::uint64_t before = clip_->Changes(Which::Clipboard);
+        Step("copy key");
         if (!Keys(keys_.copy, why)) return false;
         const auto copied = [&] {
             return clip_->Changes(Which::Clipboard) != before && !clip_->Types(Which::Clipboard).empty();
@@ -370,6 +396,7 @@ private:
             const std::uint64_t primary = clip_->Changes(Which::Primary);
             if (!Keys({{.shift = true, .keysym = kLeft}, {.shift = true, .keysym = kRight}}, why)) return false;
             probed = true;
+            Step("probe sent");
             answered = clip_->WaitUntil([&] { return copied() || clip_->Changes(Which::Primary) != primary; },
                                         Until(kCopyWait));
         } else if (!answered) {
@@ -384,6 +411,7 @@ private:
             return false;
         }
         if (!copied()) probed = false;  // nothing selected: nothing the probe could have moved
+        Step(copied() ? "copied" : "nothing copied");
         return true;
     }
 
@@ -417,11 +445,13 @@ private:
                                         ReadText(Which::Primary, primary, why) && primary == original;
         why.clear();
         const std::uint64_t primaryChanges = clip_->Changes(Which::Primary);
+        Step("paste key");
         if (!Keys(keys_.paste, why)) return false;
         if (!clip_->WaitUntil([&] { return clip_->Served(where) > 0; }, Until(kPasteWait))) {
             why = clip_->Broken() ? DataControl::kBrokenText : Late("the window did not take the pasted text");
             return false;
         }
+        Step("paste read");
         if (keys_.terminal || keys_.pasteReadAtOnce) return true;
         // No key may reach the window before the paste has landed: one that
         // came first would move the selection the paste then replaces.
@@ -474,6 +504,9 @@ private:
     std::unique_ptr<DataControl> clip_;
     Clock::time_point deadline_;
     Clock::time_point started_;
+    bool timing_ = std::getenv("TAVRIMO_SELECTION_TIMING") != nullptr;
+    Clock::duration compositor_{};  // in key presses and sway's IPC
+    std::vector<std::pair<const char*, Clock::time_point>> steps_;
     KeySet keys_;
     bool haveSaved_ = false;
     ClipboardFormats saved_;  // format, bytes, in offered order
