@@ -326,6 +326,8 @@ bool DataControl::Offer(Which which, ClipboardFormats formats, bool once, std::s
     for (const auto& s : sources_)
         if (s->which == which) DropSource(s.get());
     zwlr_data_control_source_v1* source = nullptr;
+    std::vector<std::string> types;
+    for (const auto& format : formats) types.push_back(format.first);
     if (!formats.empty()) {
         source = zwlr_data_control_manager_v1_create_data_source(manager_);
         static const zwlr_data_control_source_v1_listener sourceListener = {OnSend, OnCancelled};
@@ -343,8 +345,12 @@ bool DataControl::Offer(Which which, ClipboardFormats formats, bool once, std::s
     const std::uint64_t before = Changes(which);
     if (which == Which::Clipboard) zwlr_data_control_device_v1_set_selection(device_, source);
     else zwlr_data_control_device_v1_set_primary_selection(device_, source);
-    // The compositor tells every data-control client of the change, us too.
-    if (!WaitUntil([&] { return Changes(which) != before; }, Clock::now() + 1s)) {
+    // The compositor tells every data-control client of the change, us too;
+    // a source of ours dropped above may be reported empty first.
+    const auto taken = [&] {
+        return Changes(which) != before && (types.empty() ? Of(which).offer == nullptr : Of(which).types == types);
+    };
+    if (!WaitUntil(taken, Clock::now() + 1s)) {
         why = broken_ ? kBrokenText : "the compositor did not take the new selection";
         return false;
     }
