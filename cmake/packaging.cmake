@@ -90,8 +90,7 @@ Plasma; an input method for IBus and for Fcitx5 that corrects each word as
 it is typed and switches the layout; and tavrimo-settings, a window for
 that shortcut and for correction as you type.]=])
 
-# tavrimo-fix-selection reads and restores the clipboard with it on wlroots
-# compositors (sway...).
+# The README's clipboard shortcut on Wayland (wl-paste | tavrimo-fix | wl-copy).
 foreach(recommended wl-clipboard)
   if(NOT CPACK_DEBIAN_PACKAGE_RECOMMENDS MATCHES "(^|, )${recommended}(,|$)")
     if(CPACK_DEBIAN_PACKAGE_RECOMMENDS)

@@ -135,29 +135,6 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, std::string_view 
     return result;
 }
 
-BackgroundProcess::~BackgroundProcess() {
-    if (pid_ > 0) KillAndReap(pid_);
-}
-
-bool BackgroundProcess::Start(const std::vector<std::string>& argv, std::string_view input) {
-    Pipe in;
-    if (!in.Open()) return false;
-    pid_ = Spawn(argv, in.fd[0], -1, -1);
-    in.Close(0);
-    if (pid_ < 0) return false;
-    // A write to a pipe of up to its capacity does not wait for the reader;
-    // larger texts are written as it reads.
-    return posix::WriteAll(in.fd[1], input);
-}
-
-bool BackgroundProcess::WaitSucceeded(std::chrono::milliseconds timeout) {
-    if (pid_ <= 0) return false;
-    int status = 0;
-    if (!WaitPid(pid_, Clock::now() + timeout, status)) return false;
-    pid_ = -1;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 bool ProgramInPath(std::string_view program) {
     const char* path = std::getenv("PATH");
     if (path == nullptr) return false;

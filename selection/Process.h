@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The Tavrimo developers
-// Running the small helper programs a backend drives (wl-paste, wl-copy,
-// swaymsg, gsettings, kwriteconfig): argument vectors, never a shell, so no text
-// the user selected is ever parsed as a command.
+// Running the small helper programs the shortcut stores drive (gsettings,
+// xfconf-query, kwriteconfig): argument vectors, never a shell, so no text
+// is ever parsed as a command.
 #pragma once
 
 #include <chrono>
@@ -26,24 +26,6 @@ struct ProcessResult {
 // waits until it exits or TIMEOUT passes, when it is killed.
 ProcessResult RunProcess(const std::vector<std::string>& argv, std::string_view input,
                          std::chrono::milliseconds timeout);
-
-// A program left running while the caller does something else (wl-copy
-// serving one paste). The destructor kills it if it still runs.
-class BackgroundProcess {
-public:
-    BackgroundProcess() = default;
-    BackgroundProcess(const BackgroundProcess&) = delete;
-    BackgroundProcess& operator=(const BackgroundProcess&) = delete;
-    ~BackgroundProcess();
-
-    // Starts ARGV with INPUT written to its standard input and closed.
-    bool Start(const std::vector<std::string>& argv, std::string_view input);
-    // Whether it exited, with exit status 0, within TIMEOUT.
-    bool WaitSucceeded(std::chrono::milliseconds timeout);
-
-private:
-    int pid_ = -1;
-};
 
 // Whether PROGRAM is found in PATH.
 bool ProgramInPath(std::string_view program);

@@ -2,9 +2,18 @@
 // SPDX-FileCopyrightText: 2026 The Tavrimo developers
 #include "SwayIpc.h"
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
+
+#include "cli/Posix.h"
 
 namespace selection {
 namespace {
@@ -204,6 +213,16 @@ std::optional<std::string> SwayFocusedApp(std::string_view treeJson) {
     return std::string();
 }
 
+bool SwayCommandSucceeded(std::string_view replyJson) {
+    Json root;
+    if (!Parser(replyJson).ParseDocument(root) || root.kind != Json::Kind::Array || root.items.empty()) return false;
+    for (const Json& result : root.items) {
+        const Json* success = result.Get("success");
+        if (success == nullptr || success->kind != Json::Kind::Bool || !success->boolean) return false;
+    }
+    return true;
+}
+
 std::optional<int> SwayLayoutIndex(std::string_view inputsJson, std::string_view layoutName) {
     Json root;
     if (!Parser(inputsJson).ParseDocument(root) || root.kind != Json::Kind::Array) return std::nullopt;
@@ -214,6 +233,72 @@ std::optional<int> SwayLayoutIndex(std::string_view inputsJson, std::string_view
         for (size_t i = 0; i < names->items.size(); ++i)
             if (names->items[i].text.starts_with(layoutName)) return static_cast<int>(i);
     }
+    return std::nullopt;
+}
+
+namespace {
+
+// Moves LENGTH bytes through the socket, waiting for it until DEADLINE.
+template <class Step>
+bool Transfer(int fd, short events, std::size_t length, std::chrono::steady_clock::time_point deadline, Step step) {
+    for (std::size_t done = 0; done < length;) {
+        pollfd p{fd, events, 0};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                 std::chrono::steady_clock::now());
+        if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+        const ssize_t n = step(done);
+        if (n <= 0 && !(n < 0 && (errno == EAGAIN || errno == EINTR))) return false;
+        if (n > 0) done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+constexpr char kMagic[] = {'i', '3', '-', 'i', 'p', 'c'};
+constexpr std::size_t kHeader = sizeof kMagic + 8;
+
+}  // namespace
+
+std::optional<std::string> SwayRequest(const std::string& socket, SwayMessage type, std::string_view payload,
+                                       std::chrono::milliseconds timeout, std::string& why) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (socket.empty() || socket.size() >= sizeof address.sun_path) {
+        why = "SWAYSOCK does not name a socket";
+        return std::nullopt;
+    }
+    std::memcpy(address.sun_path, socket.data(), socket.size());
+    const posix::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!fd || (connect(fd.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0 &&
+                errno != EINPROGRESS)) {
+        why = "cannot reach sway at " + socket + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    std::string message(kMagic, sizeof kMagic);
+    const auto length = static_cast<std::uint32_t>(payload.size());
+    const auto code = static_cast<std::uint32_t>(type);
+    message.append(reinterpret_cast<const char*>(&length), 4);
+    message.append(reinterpret_cast<const char*>(&code), 4);
+    message.append(payload);
+    const bool sent = Transfer(fd.Get(), POLLOUT, message.size(), deadline, [&](std::size_t done) {
+        return ::send(fd.Get(), message.data() + done, message.size() - done, MSG_NOSIGNAL);
+    });
+    char header[kHeader];
+    std::string reply;
+    const bool received =
+        sent && Transfer(fd.Get(), POLLIN, kHeader, deadline, [&](std::size_t done) {
+            return ::read(fd.Get(), header + done, kHeader - done);
+        }) && std::memcmp(header, kMagic, sizeof kMagic) == 0;
+    if (received) {
+        std::uint32_t replyLength = 0;
+        std::memcpy(&replyLength, header + sizeof kMagic, 4);
+        reply.resize(replyLength);
+        if (Transfer(fd.Get(), POLLIN, reply.size(), deadline, [&](std::size_t done) {
+                return ::read(fd.Get(), reply.data() + done, reply.size() - done);
+            }))
+            return reply;
+    }
+    why = "sway did not answer in time";
     return std::nullopt;
 }
 
