@@ -82,19 +82,29 @@ struct AutoLayoutConverter::State {
     // The alphabet of the run of words the last decided word ends, when a
     // word of it has a letter outside Russian and English; None else.
     detail::Alphabet foreignRun = detail::Alphabet::None;
+    // The line has a word with a Cyrillic letter outside Russian.
+    bool foreignLine = false;
+    int foreignReach, foreignStretch;  // from the settings
+    float foreignShare;
     // One past the last word with a letter outside Russian and English or
     // of capitals alone (which PinOtherLanguages looks at); 0 for none.
     std::size_t marked = 0;
     std::vector<const WordReadings*> chain;  // scratch of Decide
+    std::vector<std::size_t> chainWords;     // the index in words of each
     std::vector<WordChoice> choices;
 
     State(TextEncoding enc, const AutoLayoutSettings& s)
         : encoding(enc),
           wordCosts(detail::WordCosts::From(s)),
-          decision(detail::LineCosts::From(s)) {}
+          decision(detail::LineCosts::From(s)),
+          foreignReach(static_cast<int>(s.foreignReach)),
+          foreignStretch(static_cast<int>(s.foreignStretch)),
+          foreignShare(s.foreignShare) {}
 
     void Decide(std::size_t count, bool lineEnds = false);
     void PinOtherLanguages();
+    void KeepInTextOfOtherLanguages(std::size_t count);
+    void EndLine();
     bool IsPlateNumber(std::size_t i) const;
     bool HasDigit(std::size_t i) const;
     void Emit(std::size_t end, std::string& out);
@@ -111,8 +121,12 @@ void AutoLayoutConverter::State::Decide(std::size_t count, bool lineEnds) {
     PinOtherLanguages();
     if (lineEnds) foreignRun = detail::Alphabet::None;  // the next line starts afresh
     chain.clear();
+    chainWords.clear();
     for (std::size_t i = decided; i < words.size(); ++i)
-        if (words[i].reading.hasOther) chain.push_back(&words[i].reading);
+        if (words[i].reading.hasOther) {
+            chain.push_back(&words[i].reading);
+            chainWords.push_back(i);
+        }
     const std::size_t n = chain.size();
     count = std::min(count, n);
     choices.resize(count);
@@ -120,6 +134,7 @@ void AutoLayoutConverter::State::Decide(std::size_t count, bool lineEnds) {
     // another reading ("-", "2024") follows it.
     lineEnds = lineEnds && !words.empty() && words.back().reading.hasOther;
     decision.Decide(chain, count, choices.data(), lineEnds);
+    KeepInTextOfOtherLanguages(count);
     undecidedChain -= count;
     std::size_t next = 0;  // of chain
     for (; decided < words.size(); ++decided) {
@@ -211,6 +226,61 @@ void AutoLayoutConverter::State::PinOtherLanguages() {
     foreignRun = foreign == run ? foreign : detail::Alphabet::None;
 }
 
+// Ends a line: the decision starts afresh.
+void AutoLayoutConverter::State::EndLine() {
+    decision.EndLine();
+    foreignLine = false;
+}
+
+// A word converted alone or with one more (foreign-stretch words), between
+// words kept as typed, is no word typed on the wrong layout but one of the
+// text's own language when that is another: in a line with a Cyrillic letter
+// outside Russian (Ukrainian "Якщо fuser запущено від імені" is no "Zroj
+// fuser"; "chfn" no "срат"), and in text whose words
+// of its own alphabet its dictionary mostly does not know (Dutch "het hele
+// systeem" has no "руду", "Zie de documentatie" no "Яшу"). In English or
+// Russian text the words around a word typed on the wrong layout are known
+// ("have you met Jktu"); longer stretches are whole phrases typed so.
+void AutoLayoutConverter::State::KeepInTextOfOtherLanguages(std::size_t count) {
+    const bool otherCyrillic = foreignLine;
+    const std::size_t reach = static_cast<std::size_t>(foreignReach);
+    for (std::size_t k = 0; k < count;) {
+        if (!choices[k].changed) {
+            ++k;
+            continue;
+        }
+        std::size_t end = k + 1;  // the stretch of changed words [k, end)
+        while (end < count && choices[end].changed) ++end;
+        const std::size_t begin = k;
+        k = end;
+        const bool bounded = (end < count || end == chain.size()) && (begin > 0 || end < chain.size());
+        if (!bounded || end - begin > static_cast<std::size_t>(foreignStretch)) continue;
+        bool keep = otherCyrillic;
+        if (!keep) {
+            // Its words' own alphabet, around it: words in small letters (a
+            // name is unknown in any text) kept as typed.
+            const detail::Language typed = chain[begin]->letters.typedLanguage;
+            int near = 0, unknown = 0;
+            for (std::size_t j = begin > reach ? begin - reach : 0; j < std::min(count, end + reach); ++j) {
+                const detail::LetterTraits& o = chain[j]->letters;
+                if (choices[j].changed || !o.lettered || o.nonWord || !o.startsLower || o.typedLanguage != typed)
+                    continue;
+                ++near;
+                const Word& w = words[chainWords[j]];
+                unknown += !detail::KnownAsTyped(std::string_view(pending).substr(w.begin, w.size), encoding, wordCosts);
+            }
+            keep = near >= 2 && static_cast<float>(unknown) >= foreignShare * static_cast<float>(near);
+        }
+        if (!keep) continue;
+        for (std::size_t j = begin; j < end; ++j) {
+            choices[j].changed = false;
+            choices[j].state = detail::StateOf(false, chain[j]->letters.typedLanguage);
+            choices[j].keepTrail = false;
+        }
+        if (end == count) decision.KeepLast(choices[count - 1].state);
+    }
+}
+
 void AutoLayoutConverter::State::Report(AutoChoice choice, const Word* w, std::size_t inOffset,
                                         std::size_t inSize, std::size_t outOffset,
                                         std::size_t outSize) const {
@@ -291,6 +361,7 @@ void AutoLayoutConverter::State::EndWord(std::size_t end, std::string& out) {
     w.reading = AnalyseWord(std::string_view(pending).substr(w.begin, w.size), encoding, wordCosts);
     words.push_back(w);
     if (w.reading.letters.foreign != detail::Alphabet::None || w.reading.letters.capitalsOnly) marked = words.size();
+    foreignLine = foreignLine || w.reading.letters.foreign == detail::Alphabet::Cyrillic;
     if (w.reading.hasOther && ++undecidedChain >= kAutoWindowWords) {
         Decide(kAutoWindowWords - kAutoLookaheadWords);
         Emit(decided < words.size() ? words[decided].begin : end, out);
@@ -337,7 +408,7 @@ void AutoLayoutConverter::State::Scan(bool last, std::string& out) {
         if (b == '\n') {  // a line is decided on its own
             Decide(words.size(), true);
             Emit(scan, out);
-            decision.EndLine();
+            EndLine();
         }
     }
 }
@@ -368,7 +439,7 @@ void AutoLayoutConverter::Finish(std::string& out) {
     st.Decide(st.words.size(), true);
     st.Emit(st.pending.size(), out);
     st.Compact();
-    st.decision.EndLine();
+    st.EndLine();
     st.pendingStart = 0;
     st.outputTotal = 0;
 }

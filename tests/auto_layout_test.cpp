@@ -152,6 +152,9 @@ const Case kCases[] = {
     {"a common three-letter word", "ики, дверь", "brb, дверь"},
     {"known acronym alone stays", "ИП", "ИП"},
     {"a brand no list has, by its letters", "смонтируй ролик в сфзсге", "смонтируй ролик в capcut"},
+    {"a name alone in english between known words", "she met Jktu at the station", "she met Олег at the station"},
+    {"... and after a line of ukrainian", "Дякую, до зустрічі\nwe met Jktu at the station",
+     "Дякую, до зустрічі\nwe met Олег at the station"},
     {"russian name with a possessive", "this is Jktu's laptop", "this is Олег's laptop"},
     {"sign ending the line after a name", "did you call Jktu?", "did you call Олег?"},
     {"a name before a comma", "we went to Rfpfym, it was fun", "we went to Казань, it was fun"},
@@ -235,6 +238,13 @@ const char* const kCorrectText[] = {
     "Dziękuję bardzo, do zobaczenia jutro",
     "Merci beaucoup, à demain",
     "Teşekkür ederim, görüşürüz",
+    // ... a word of such text without letters of its own, converted alone,
+    // beside words of its alphabet that the dictionary does not know or in
+    // a line with letters of its own.
+    "Якщо fuser запущено від імені звичайного користувача",
+    "вибрано через chfn, якщо він є",
+    "Zie de documentatie bij deze transportmethodes over hoe u ze gebruikt",
+    "voor het hele systeem met deze instellingen",
 };
 
 using test_encodings::To1251;
