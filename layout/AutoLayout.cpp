@@ -90,7 +90,6 @@ struct AutoLayoutConverter::State {
     // of capitals alone (which PinOtherLanguages looks at); 0 for none.
     std::size_t marked = 0;
     std::vector<const WordReadings*> chain;  // scratch of Decide
-    std::vector<std::size_t> chainWords;     // the index in words of each
     std::vector<WordChoice> choices;
 
     State(TextEncoding enc, const AutoLayoutSettings& s)
@@ -121,12 +120,8 @@ void AutoLayoutConverter::State::Decide(std::size_t count, bool lineEnds) {
     PinOtherLanguages();
     if (lineEnds) foreignRun = detail::Alphabet::None;  // the next line starts afresh
     chain.clear();
-    chainWords.clear();
     for (std::size_t i = decided; i < words.size(); ++i)
-        if (words[i].reading.hasOther) {
-            chain.push_back(&words[i].reading);
-            chainWords.push_back(i);
-        }
+        if (words[i].reading.hasOther) chain.push_back(&words[i].reading);
     const std::size_t n = chain.size();
     count = std::min(count, n);
     choices.resize(count);
@@ -266,7 +261,9 @@ void AutoLayoutConverter::State::KeepInTextOfOtherLanguages(std::size_t count) {
                 if (choices[j].changed || !o.lettered || o.nonWord || !o.startsLower || o.typedLanguage != typed)
                     continue;
                 ++near;
-                const Word& w = words[chainWords[j]];
+                // The word of chain[j]: its reading is a member of it.
+                const Word& w = *std::find_if(words.begin() + static_cast<std::ptrdiff_t>(decided), words.end(),
+                                              [&](const Word& x) { return &x.reading == chain[j]; });
                 unknown += !detail::KnownAsTyped(std::string_view(pending).substr(w.begin, w.size), encoding, wordCosts);
             }
             keep = near >= 2 && static_cast<float>(unknown) >= foreignShare * static_cast<float>(near);
@@ -303,6 +300,9 @@ void AutoLayoutConverter::State::Emit(std::size_t end, std::string& out) {
     std::size_t at = head;
     for (; firstWord < decided && words[firstWord].begin < end; ++firstWord) {
         const Word& w = words[firstWord];
+        // A word kept as typed goes out with the bytes around it, in one
+        // piece, unless its decision is reported.
+        if (!w.choice.changed && !report) continue;
         out.append(pending, at, w.begin - at);
         outputTotal += w.begin - at;
         const std::size_t before = out.size();
