@@ -84,8 +84,7 @@ struct AutoLayoutConverter::State {
     detail::Alphabet foreignRun = detail::Alphabet::None;
     // The line has a word with a Cyrillic letter outside Russian.
     bool foreignLine = false;
-    int foreignReach, foreignStretch;  // from the settings
-    float foreignShare;
+    int foreignStretch;  // from the settings
     // One past the last word with a letter outside Russian and English or
     // of capitals alone (which PinOtherLanguages looks at); 0 for none.
     std::size_t marked = 0;
@@ -96,9 +95,7 @@ struct AutoLayoutConverter::State {
         : encoding(enc),
           wordCosts(detail::WordCosts::From(s)),
           decision(detail::LineCosts::From(s)),
-          foreignReach(static_cast<int>(s.foreignReach)),
-          foreignStretch(static_cast<int>(s.foreignStretch)),
-          foreignShare(s.foreignShare) {}
+          foreignStretch(static_cast<int>(s.foreignStretch)) {}
 
     void Decide(std::size_t count, bool lineEnds = false);
     void PinOtherLanguages();
@@ -228,17 +225,13 @@ void AutoLayoutConverter::State::EndLine() {
 }
 
 // A word converted alone or with one more (foreign-stretch words), between
-// words kept as typed, is no word typed on the wrong layout but one of the
-// text's own language when that is another: in a line with a Cyrillic letter
-// outside Russian (Ukrainian "Якщо fuser запущено від імені" is no "Zroj
-// fuser"; "chfn" no "срат"), and in text whose words
-// of its own alphabet its dictionary mostly does not know (Dutch "het hele
-// systeem" has no "руду", "Zie de documentatie" no "Яшу"). In English or
-// Russian text the words around a word typed on the wrong layout are known
-// ("have you met Jktu"); longer stretches are whole phrases typed so.
+// words kept as typed, in a line with a Cyrillic letter outside Russian, is
+// a word of that line's language, not one typed on the wrong layout:
+// Ukrainian "Якщо fuser запущено від імені" is no "Zroj fuser", and "chfn"
+// there no "срат" (the Russian table is not the layout of such text).
+// Longer stretches are whole phrases typed so.
 void AutoLayoutConverter::State::KeepInTextOfOtherLanguages(std::size_t count) {
-    const bool otherCyrillic = foreignLine;
-    const std::size_t reach = static_cast<std::size_t>(foreignReach);
+    if (!foreignLine) return;
     for (std::size_t k = 0; k < count;) {
         if (!choices[k].changed) {
             ++k;
@@ -250,25 +243,6 @@ void AutoLayoutConverter::State::KeepInTextOfOtherLanguages(std::size_t count) {
         k = end;
         const bool bounded = (end < count || end == chain.size()) && (begin > 0 || end < chain.size());
         if (!bounded || end - begin > static_cast<std::size_t>(foreignStretch)) continue;
-        bool keep = otherCyrillic;
-        if (!keep) {
-            // Its words' own alphabet, around it: words in small letters (a
-            // name is unknown in any text) kept as typed.
-            const detail::Language typed = chain[begin]->letters.typedLanguage;
-            int near = 0, unknown = 0;
-            for (std::size_t j = begin > reach ? begin - reach : 0; j < std::min(count, end + reach); ++j) {
-                const detail::LetterTraits& o = chain[j]->letters;
-                if (choices[j].changed || !o.lettered || o.nonWord || !o.startsLower || o.typedLanguage != typed)
-                    continue;
-                ++near;
-                // The word of chain[j]: its reading is a member of it.
-                const Word& w = *std::find_if(words.begin() + static_cast<std::ptrdiff_t>(decided), words.end(),
-                                              [&](const Word& x) { return &x.reading == chain[j]; });
-                unknown += !detail::KnownAsTyped(std::string_view(pending).substr(w.begin, w.size), encoding, wordCosts);
-            }
-            keep = near >= 2 && static_cast<float>(unknown) >= foreignShare * static_cast<float>(near);
-        }
-        if (!keep) continue;
         for (std::size_t j = begin; j < end; ++j) {
             choices[j].changed = false;
             choices[j].state = detail::StateOf(false, chain[j]->letters.typedLanguage);

@@ -900,16 +900,4 @@ WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const Wor
     return w;
 }
 
-bool KnownAsTyped(std::string_view word, TextEncoding encoding, const WordCosts& costs) {
-    Chars t;
-    if (word.size() > kAutoMaxWordBytes || !Decode(word, encoding, t) || t.latin == t.cyrillic) return false;
-    const Script script = t.latin ? kLatin : kCyrillic;
-    std::size_t first = 0, last = t.n - 1;
-    while (ScriptOf(t.c[first]) != script) ++first;
-    while (ScriptOf(t.c[last]) != script) --last;
-    return LookUpWord(t.latin ? Language::English : Language::Russian, t.c.data() + first, last + 1 - first,
-                      costs.model)
-        .known;
-}
-
 }  // namespace layout::detail

@@ -129,9 +129,4 @@ struct WordReadings {
 // Analyses `word` (no whitespace in it) in `encoding`.
 WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const WordCosts& costs);
 
-// Whether the dictionary of its alphabet knows the letters of `word`, from
-// its first to its last letter, as typed (false for a word without letters
-// or with letters of both alphabets or another script).
-bool KnownAsTyped(std::string_view word, TextEncoding encoding, const WordCosts& costs);
-
 }  // namespace layout::detail

@@ -152,9 +152,10 @@ const Case kCases[] = {
     {"a common three-letter word", "ики, дверь", "brb, дверь"},
     {"known acronym alone stays", "ИП", "ИП"},
     {"a brand no list has, by its letters", "смонтируй ролик в сфзсге", "смонтируй ролик в capcut"},
-    {"a name alone in english between known words", "she met Jktu at the station", "she met Олег at the station"},
-    {"... and after a line of ukrainian", "Дякую, до зустрічі\nwe met Jktu at the station",
+    {"a name alone in english after a line of ukrainian", "Дякую, до зустрічі\nwe met Jktu at the station",
      "Дякую, до зустрічі\nwe met Олег at the station"},
+    {"a phrase garbled in a line of ukrainian", "Ghbdtn? rfr ltkf? xnj ltkftim - Так, лишився на ніч",
+     "Привет, как дела, что делаешь - Так, лишився на ніч"},
     {"russian name with a possessive", "this is Jktu's laptop", "this is Олег's laptop"},
     {"sign ending the line after a name", "did you call Jktu?", "did you call Олег?"},
     {"a name before a comma", "we went to Rfpfym, it was fun", "we went to Казань, it was fun"},
@@ -238,13 +239,10 @@ const char* const kCorrectText[] = {
     "Dziękuję bardzo, do zobaczenia jutro",
     "Merci beaucoup, à demain",
     "Teşekkür ederim, görüşürüz",
-    // ... a word of such text without letters of its own, converted alone,
-    // beside words of its alphabet that the dictionary does not know or in
-    // a line with letters of its own.
+    // ... a word of such a line without letters of its own, alone between
+    // words kept, and a Latin word there.
     "Якщо fuser запущено від імені звичайного користувача",
     "вибрано через chfn, якщо він є",
-    "Zie de documentatie bij deze transportmethodes over hoe u ze gebruikt",
-    "voor het hele systeem met deze instellingen",
 };
 
 using test_encodings::To1251;

@@ -68,8 +68,6 @@ struct AutoLayoutSettings {
     float lineEndCommaCost = 3.0f;
     float unknownAloneEvidence = 2.0f;
     // Other languages without letters of their own.
-    float foreignReach = 4.0f;
-    float foreignShare = 0.5f;
     float foreignStretch = 2.0f;
     // A word's readings, before the dictionary.
     float convertBias = 0.5f;
@@ -120,12 +118,8 @@ inline constexpr AutoSetting kAutoSettings[] = {
     {"line-end-comma", &AutoLayoutSettings::lineEndCommaCost, "a line that ends in a comma (\"at 6,\" is \"at 6?\")"},
     {"unknown-alone", &AutoLayoutSettings::unknownAloneEvidence,
      "what a word no dictionary knows must gain by its letters to convert alone beside words kept"},
-    {"foreign-reach", &AutoLayoutSettings::foreignReach,
-     "words each side of a word converted alone that tell whether the text around is of its dictionary"},
-    {"foreign-share", &AutoLayoutSettings::foreignShare,
-     "share of those words unknown to their dictionary at which the text is another language"},
     {"foreign-stretch", &AutoLayoutSettings::foreignStretch,
-     "the most words converted together between kept words that text of another language keeps (a line with і, ї, є, ў; words its dictionary does not know around them)"},
+     "the most words converted together between kept words that a line with і, ї, є, ў keeps as typed"},
     {"bias", &AutoLayoutSettings::convertBias, "every converted reading"},
     {"keep-edges", &AutoLayoutSettings::keepEdgesCost,
      "converting only from the first to the last letter, the signs around kept"},
