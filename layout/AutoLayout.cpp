@@ -103,6 +103,7 @@ struct AutoLayoutConverter::State {
     void EndLine();
     bool IsPlateNumber(std::size_t i) const;
     bool HasDigit(std::size_t i) const;
+    bool SetApart(std::size_t i) const;
     void Emit(std::size_t end, std::string& out);
     void Compact();
     void Scan(bool last, std::string& out);
@@ -155,6 +156,16 @@ void PinAsTyped(WordReadings& r) {
 
 }  // namespace
 
+// Whether words[i] is set apart from the word after it: by a tab or two
+// blanks or more, or by an equals sign.
+bool AutoLayoutConverter::State::SetApart(std::size_t i) const {
+    const Word& w = words[i];
+    const Word& next = words[i + 1];
+    const std::string_view gap = std::string_view(pending).substr(w.begin + w.size, next.begin - w.begin - w.size);
+    return gap.find('\t') != std::string_view::npos || std::count(gap.begin(), gap.end(), ' ') >= 2 ||
+           std::string_view(pending).substr(next.begin, next.size) == "=";
+}
+
 // Whether words[i] holds a digit.
 bool AutoLayoutConverter::State::HasDigit(std::size_t i) const {
     const std::string_view w = std::string_view(pending).substr(words[i].begin, words[i].size);
@@ -190,6 +201,11 @@ void AutoLayoutConverter::State::PinOtherLanguages() {
         if (r.letters.capitalsOnly &&
             ((i > decided && IsPlateNumber(i - 1)) || (i + 1 < words.size() && IsPlateNumber(i + 1))))
             PinAsTyped(r);
+        // A Latin letter alone set apart from the words after it, by a tab,
+        // blanks or an equals sign ("c<tab>поточний каталог", "R = працює",
+        // "C  :Перемикач"), is a key or a variable named, as in a table or a
+        // list: never a word typed on the wrong layout ("F потом" is one).
+        if (r.letters.latinLetter && i + 1 < words.size() && SetApart(i)) PinAsTyped(r);
         // A lone letter or an acronym beside a word of the other alphabet
         // with such a letter is of that text too: "Вітамін C".
         for (const std::size_t j : {i - 1, i + 1})
@@ -334,7 +350,8 @@ void AutoLayoutConverter::State::EndWord(std::size_t end, std::string& out) {
     wordStart = std::string::npos;
     w.reading = AnalyseWord(std::string_view(pending).substr(w.begin, w.size), encoding, wordCosts);
     words.push_back(w);
-    if (w.reading.letters.foreign != detail::Alphabet::None || w.reading.letters.capitalsOnly) marked = words.size();
+    const detail::LetterTraits& a = w.reading.letters;
+    if (a.foreign != detail::Alphabet::None || a.capitalsOnly || a.latinLetter) marked = words.size();
     foreignLine = foreignLine || w.reading.letters.foreign == detail::Alphabet::Cyrillic;
     if (w.reading.hasOther && ++undecidedChain >= kAutoWindowWords) {
         Decide(kAutoWindowWords - kAutoLookaheadWords);

@@ -223,6 +223,10 @@ const char* const kCorrectText[] = {
     "обнови CV",
     "по стандарту FHS",
     "план B, если дождь",
+    // ... a letter set apart as a key or a variable is named in a table.
+    "c\tтекущий каталог.",
+    "R = радиус круга",
+    "C  :переключить показ координат",
     "вариант b правильный, а не d",
     "press the р key",
     // Licence plates.
