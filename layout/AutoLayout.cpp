@@ -88,6 +88,8 @@ struct AutoLayoutConverter::State {
     // One past the last word with a letter outside Russian and English or
     // of capitals alone (which PinOtherLanguages looks at); 0 for none.
     std::size_t marked = 0;
+    // The last word that is one Latin letter and nothing else; npos for none.
+    std::size_t latinLetter = std::string::npos;
     std::vector<const WordReadings*> chain;  // scratch of Decide
     std::vector<WordChoice> choices;
 
@@ -201,11 +203,6 @@ void AutoLayoutConverter::State::PinOtherLanguages() {
         if (r.letters.capitalsOnly &&
             ((i > decided && IsPlateNumber(i - 1)) || (i + 1 < words.size() && IsPlateNumber(i + 1))))
             PinAsTyped(r);
-        // A Latin letter alone set apart from the words after it, by a tab,
-        // blanks or an equals sign ("c<tab>поточний каталог", "R = працює",
-        // "C  :Перемикач"), is a key or a variable named, as in a table or a
-        // list: never a word typed on the wrong layout ("F потом" is one).
-        if (r.letters.latinLetter && i + 1 < words.size() && SetApart(i)) PinAsTyped(r);
         // A lone letter or an acronym beside a word of the other alphabet
         // with such a letter is of that text too: "Вітамін C".
         for (const std::size_t j : {i - 1, i + 1})
@@ -326,6 +323,8 @@ void AutoLayoutConverter::State::Compact() {
     words.erase(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(firstWord));
     decided -= firstWord;
     marked = marked > firstWord ? marked - firstWord : 0;
+    latinLetter = latinLetter != std::string::npos && latinLetter >= firstWord ? latinLetter - firstWord
+                                                                                : std::string::npos;
     firstWord = 0;
     for (Word& w : words) w.begin -= head;
     pending.erase(0, head);
@@ -350,9 +349,19 @@ void AutoLayoutConverter::State::EndWord(std::size_t end, std::string& out) {
     wordStart = std::string::npos;
     w.reading = AnalyseWord(std::string_view(pending).substr(w.begin, w.size), encoding, wordCosts);
     words.push_back(w);
+    const std::size_t i = words.size() - 1;
     const detail::LetterTraits& a = w.reading.letters;
-    if (a.foreign != detail::Alphabet::None || a.capitalsOnly || a.latinLetter) marked = words.size();
-    foreignLine = foreignLine || w.reading.letters.foreign == detail::Alphabet::Cyrillic;
+    if (a.foreign != detail::Alphabet::None || a.capitalsOnly) {
+        marked = i + 1;
+        foreignLine = foreignLine || a.foreign == detail::Alphabet::Cyrillic;
+    }
+    // A Latin letter alone set apart from the word after it, by a tab,
+    // blanks or an equals sign ("c<tab>поточний каталог", "R = працює",
+    // "C  :Перемикач"), is a key or a variable named, as in a table or a
+    // list: never a word typed on the wrong layout ("F потом" is one).
+    if (i > 0 && latinLetter == i - 1 && latinLetter >= decided && SetApart(latinLetter))
+        PinAsTyped(words[latinLetter].reading);
+    if (w.size == 1 && ((static_cast<unsigned char>(pending[w.begin]) | 0x20) - 'a') < 26u) latinLetter = i;
     if (w.reading.hasOther && ++undecidedChain >= kAutoWindowWords) {
         Decide(kAutoWindowWords - kAutoLookaheadWords);
         Emit(decided < words.size() ? words[decided].begin : end, out);

@@ -111,15 +111,17 @@ void LineDecision::FindPaths(const Chain& chain, std::size_t count) {
 void LineDecision::Choose(const Chain& chain, std::size_t count, WordChoice* choices) const {
     for (std::size_t i = 0; i < count; ++i) {
         const WordReadings& w = *chain[i];
-        int keepBest = kImpossible, changeBest = kImpossible, keepState = 0, changeState = 0;
+        // The best of each kind, kept and changing, by index: 0 keeps, 1 changes.
+        int best[2] = {kImpossible, kImpossible}, bestState[2] = {0, 0};
         for (int s = 0; s < kStates; ++s) {
             const int total = alpha_[i].of[s] + beta_[i].of[s];
-            const bool changes = w.state[static_cast<std::size_t>(s)].changes;
-            if (changes ? total < changeBest : total < keepBest) {
-                (changes ? changeBest : keepBest) = total;
-                (changes ? changeState : keepState) = s;
+            const int kind = w.state[static_cast<std::size_t>(s)].changes;
+            if (total < best[kind]) {
+                best[kind] = total;
+                bestState[kind] = s;
             }
         }
+        const int keepBest = best[0], changeBest = best[1], changeState = bestState[1], keepState = bestState[0];
         WordChoice& c = choices[i];
         c.changeState = changeState;
         c.evidence = static_cast<float>(keepBest - changeBest) / kCostUnits;

@@ -826,7 +826,6 @@ LetterTraits DescribeLetters(const Chars& t, const Letters& l, const Evidence& e
         digitAfter = digitAfter || IsDigit(c[i]);
     }
     a.capitalsOnly = n <= 3 && std::all_of(c, c + n, IsUpper);
-    a.latinLetter = n == 1 && t.latin;
     if (l.first != l.last && !l.acronym) return a;
     // A lone letter or an acronym, whose other reading has the same letters
     // (not "JU\"", which is ОГЭ; a comma after it is a comma: "план B,"),

@@ -110,7 +110,6 @@ struct LetterTraits {
     bool signInNumber = false;  // a sign the layouts change after its letters, before a digit ("/a/b/77")
     bool oneLetterWord = false;  // a lone letter that is a word converted ("F" is А, "b" is и)
     bool capitalsOnly = false;  // one to three capitals and nothing else: a plate's letters
-    bool latinLetter = false;   // one Latin letter and nothing else: a key, a variable, a point's name
     // The word has a letter outside Russian and English ("ї", "ö"): it and
     // the words of its alphabet around it are another language (no other
     // reading for itself).
