@@ -361,7 +361,10 @@ void AutoLayoutConverter::State::EndWord(std::size_t end, std::string& out) {
     // list: never a word typed on the wrong layout ("F потом" is one).
     if (i > 0 && latinLetter == i - 1 && latinLetter >= decided && SetApart(latinLetter))
         PinAsTyped(words[latinLetter].reading);
-    if (w.size == 1 && ((static_cast<unsigned char>(pending[w.begin]) | 0x20) - 'a') < 26u) latinLetter = i;
+    if (w.size == 1) {
+        const char letter = static_cast<char>(pending[w.begin] | 0x20);
+        if (letter >= 'a' && letter <= 'z') latinLetter = i;
+    }
     if (w.reading.hasOther && ++undecidedChain >= kAutoWindowWords) {
         Decide(kAutoWindowWords - kAutoLookaheadWords);
         Emit(decided < words.size() ? words[decided].begin : end, out);

@@ -61,9 +61,9 @@ public:
                     sym = kApostrophe;
                 }
                 if (len < kKeySymbols)
-                    key = key << 6 | (sym + 1u);
+                    key = key << 6 | (static_cast<unsigned>(sym) + 1u);
                 else
-                    tail = tail << 6 | (sym + 1u);
+                    tail = tail << 6 | (static_cast<unsigned>(sym) + 1u);
                 run[len++] = static_cast<unsigned char>(sym);
             }
             cost += (len > kCachedLength ? Compute(run.data(), len, costs)
