@@ -82,21 +82,30 @@ struct AutoLayoutConverter::State {
     // The alphabet of the run of words the last decided word ends, when a
     // word of it has a letter outside Russian and English; None else.
     detail::Alphabet foreignRun = detail::Alphabet::None;
+    // The line has a word with a Cyrillic letter outside Russian.
+    bool foreignLine = false;
+    int foreignStretch;  // from the settings
     // One past the last word with a letter outside Russian and English or
     // of capitals alone (which PinOtherLanguages looks at); 0 for none.
     std::size_t marked = 0;
+    // The last word that is one Latin letter and nothing else; npos for none.
+    std::size_t latinLetter = std::string::npos;
     std::vector<const WordReadings*> chain;  // scratch of Decide
     std::vector<WordChoice> choices;
 
     State(TextEncoding enc, const AutoLayoutSettings& s)
         : encoding(enc),
           wordCosts(detail::WordCosts::From(s)),
-          decision(detail::LineCosts::From(s)) {}
+          decision(detail::LineCosts::From(s)),
+          foreignStretch(static_cast<int>(s.foreignStretch)) {}
 
     void Decide(std::size_t count, bool lineEnds = false);
     void PinOtherLanguages();
+    void KeepInTextOfOtherLanguages(std::size_t count);
+    void EndLine();
     bool IsPlateNumber(std::size_t i) const;
     bool HasDigit(std::size_t i) const;
+    bool SetApart(std::size_t i) const;
     void Emit(std::size_t end, std::string& out);
     void Compact();
     void Scan(bool last, std::string& out);
@@ -120,6 +129,7 @@ void AutoLayoutConverter::State::Decide(std::size_t count, bool lineEnds) {
     // another reading ("-", "2024") follows it.
     lineEnds = lineEnds && !words.empty() && words.back().reading.hasOther;
     decision.Decide(chain, count, choices.data(), lineEnds);
+    KeepInTextOfOtherLanguages(count);
     undecidedChain -= count;
     std::size_t next = 0;  // of chain
     for (; decided < words.size(); ++decided) {
@@ -147,6 +157,16 @@ void PinAsTyped(WordReadings& r) {
 }
 
 }  // namespace
+
+// Whether words[i] is set apart from the word after it: by a tab or two
+// blanks or more, or by an equals sign.
+bool AutoLayoutConverter::State::SetApart(std::size_t i) const {
+    const Word& w = words[i];
+    const Word& next = words[i + 1];
+    const std::string_view gap = std::string_view(pending).substr(w.begin + w.size, next.begin - w.begin - w.size);
+    return gap.find('\t') != std::string_view::npos || std::count(gap.begin(), gap.end(), ' ') >= 2 ||
+           std::string_view(pending).substr(next.begin, next.size) == "=";
+}
 
 // Whether words[i] holds a digit.
 bool AutoLayoutConverter::State::HasDigit(std::size_t i) const {
@@ -211,6 +231,40 @@ void AutoLayoutConverter::State::PinOtherLanguages() {
     foreignRun = foreign == run ? foreign : detail::Alphabet::None;
 }
 
+// Ends a line: the decision starts afresh.
+void AutoLayoutConverter::State::EndLine() {
+    decision.EndLine();
+    foreignLine = false;
+}
+
+// A word converted alone or with one more (foreign-stretch words), between
+// words kept as typed, in a line with a Cyrillic letter outside Russian, is
+// a word of that line's language, not one typed on the wrong layout:
+// Ukrainian "Якщо fuser запущено від імені" is no "Zroj fuser", and "chfn"
+// there no "срат" (the Russian table is not the layout of such text).
+// Longer stretches are whole phrases typed so.
+void AutoLayoutConverter::State::KeepInTextOfOtherLanguages(std::size_t count) {
+    if (!foreignLine) return;
+    for (std::size_t k = 0; k < count;) {
+        if (!choices[k].changed) {
+            ++k;
+            continue;
+        }
+        std::size_t end = k + 1;  // the stretch of changed words [k, end)
+        while (end < count && choices[end].changed) ++end;
+        const std::size_t begin = k;
+        k = end;
+        const bool bounded = (end < count || end == chain.size()) && (begin > 0 || end < chain.size());
+        if (!bounded || end - begin > static_cast<std::size_t>(foreignStretch)) continue;
+        for (std::size_t j = begin; j < end; ++j) {
+            choices[j].changed = false;
+            choices[j].state = detail::StateOf(false, chain[j]->letters.typedLanguage);
+            choices[j].keepTrail = false;
+        }
+        if (end == count) decision.KeepLast(choices[count - 1].state);
+    }
+}
+
 void AutoLayoutConverter::State::Report(AutoChoice choice, const Word* w, std::size_t inOffset,
                                         std::size_t inSize, std::size_t outOffset,
                                         std::size_t outSize) const {
@@ -233,6 +287,9 @@ void AutoLayoutConverter::State::Emit(std::size_t end, std::string& out) {
     std::size_t at = head;
     for (; firstWord < decided && words[firstWord].begin < end; ++firstWord) {
         const Word& w = words[firstWord];
+        // A word kept as typed goes out with the bytes around it, in one
+        // piece, unless its decision is reported.
+        if (!w.choice.changed && !report) continue;
         out.append(pending, at, w.begin - at);
         outputTotal += w.begin - at;
         const std::size_t before = out.size();
@@ -266,6 +323,8 @@ void AutoLayoutConverter::State::Compact() {
     words.erase(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(firstWord));
     decided -= firstWord;
     marked = marked > firstWord ? marked - firstWord : 0;
+    latinLetter = latinLetter != std::string::npos && latinLetter >= firstWord ? latinLetter - firstWord
+                                                                                : std::string::npos;
     firstWord = 0;
     for (Word& w : words) w.begin -= head;
     pending.erase(0, head);
@@ -290,7 +349,22 @@ void AutoLayoutConverter::State::EndWord(std::size_t end, std::string& out) {
     wordStart = std::string::npos;
     w.reading = AnalyseWord(std::string_view(pending).substr(w.begin, w.size), encoding, wordCosts);
     words.push_back(w);
-    if (w.reading.letters.foreign != detail::Alphabet::None || w.reading.letters.capitalsOnly) marked = words.size();
+    const std::size_t i = words.size() - 1;
+    const detail::LetterTraits& a = w.reading.letters;
+    if (a.foreign != detail::Alphabet::None || a.capitalsOnly) {
+        marked = i + 1;
+        foreignLine = foreignLine || a.foreign == detail::Alphabet::Cyrillic;
+    }
+    // A Latin letter alone set apart from the word after it, by a tab,
+    // blanks or an equals sign ("c<tab>поточний каталог", "R = працює",
+    // "C  :Перемикач"), is a key or a variable named, as in a table or a
+    // list: never a word typed on the wrong layout ("F потом" is one).
+    if (i > 0 && latinLetter == i - 1 && latinLetter >= decided && SetApart(latinLetter))
+        PinAsTyped(words[latinLetter].reading);
+    if (w.size == 1) {
+        const char letter = static_cast<char>(pending[w.begin] | 0x20);
+        if (letter >= 'a' && letter <= 'z') latinLetter = i;
+    }
     if (w.reading.hasOther && ++undecidedChain >= kAutoWindowWords) {
         Decide(kAutoWindowWords - kAutoLookaheadWords);
         Emit(decided < words.size() ? words[decided].begin : end, out);
@@ -337,7 +411,7 @@ void AutoLayoutConverter::State::Scan(bool last, std::string& out) {
         if (b == '\n') {  // a line is decided on its own
             Decide(words.size(), true);
             Emit(scan, out);
-            decision.EndLine();
+            EndLine();
         }
     }
 }
@@ -368,7 +442,7 @@ void AutoLayoutConverter::Finish(std::string& out) {
     st.Decide(st.words.size(), true);
     st.Emit(st.pending.size(), out);
     st.Compact();
-    st.decision.EndLine();
+    st.EndLine();
     st.pendingStart = 0;
     st.outputTotal = 0;
 }

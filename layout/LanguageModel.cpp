@@ -51,16 +51,24 @@ public:
             // letter, unless that is an English apostrophe between letters
             // ("don't"): the one before is in the run, and the one after
             // exists since the last character is a letter.
+            // The run's key for the table of runs (Run) is built on the way.
             std::size_t len = 0;
+            std::uint64_t key = 0, tail = 0;
             for (; i <= last; ++i) {
                 int sym = Symbol(cps[i]);
                 if (sym < 0) {
                     if (!IsApostrophe(cps[i]) || Symbol(cps[i + 1]) < 0) break;
                     sym = kApostrophe;
                 }
+                if (len < kKeySymbols)
+                    key = key << 6 | (static_cast<unsigned>(sym) + 1u);
+                else
+                    tail = tail << 6 | (static_cast<unsigned>(sym) + 1u);
                 run[len++] = static_cast<unsigned char>(sym);
             }
-            cost += Run(run.data(), len, costs).cost;
+            cost += (len > kCachedLength ? Compute(run.data(), len, costs)
+                                         : Cached(run.data(), len, key, tail, costs))
+                        .cost;
             bool differs = false;
             for (; i <= last && Symbol(cps[i]) < 0; ++i) differs = differs || !same[i];
             if (differs) cost += costs.separator;
@@ -126,13 +134,20 @@ private:
     // thread's first word, so that threads that never ask pay nothing.
     WordInfo Run(const unsigned char* s, std::size_t n, const ModelCosts& costs) const {
         if (n > kCachedLength) return Compute(s, n, costs);
-        // The first ten symbols in `key`, the rest in `tail`, 6 bits each, as
-        // symbol + 1: a key has no zero digit, so its value tells its
-        // length, and a zero key marks an empty entry.
+        // The first kKeySymbols symbols in `key`, the rest in `tail`, 6 bits
+        // each, as symbol + 1: a key has no zero digit, so its value tells
+        // its length, and a zero key marks an empty entry.
         std::uint64_t key = 0, tail = 0;
-        const std::size_t head = std::min<std::size_t>(n, 10);
+        const std::size_t head = std::min(n, kKeySymbols);
         for (std::size_t i = 0; i < head; ++i) key = key << 6 | (s[i] + 1u);
         for (std::size_t i = head; i < n; ++i) tail = tail << 6 | (s[i] + 1u);
+        return Cached(s, n, key, tail, costs);
+    }
+
+    // The same, for a run of at most kCachedLength symbols whose key and
+    // tail are made.
+    WordInfo Cached(const unsigned char* s, std::size_t n, std::uint64_t key, std::uint64_t tail,
+                    const ModelCosts& costs) const {
         Bucket* const cache = ThreadCache(costs);
         const std::uint64_t h = (key ^ (tail * 0xC2B2AE3D27D4EB4Full)) * 0x9E3779B97F4A7C15ull;
         Bucket& bucket = cache[(lang_ == Language::English ? 0 : kBuckets) + (h >> (64 - kBucketBits))];
@@ -287,6 +302,7 @@ private:
     }
 
     static constexpr std::size_t kCachedLength = 17;
+    static constexpr std::size_t kKeySymbols = 10;  // in the key; the rest, 42 bits, in the tail
     static constexpr std::uint64_t kTailBits = (std::uint64_t{1} << 42) - 1;
     static constexpr int kBucketBits = 14;
     static constexpr std::size_t kBuckets = std::size_t{1} << kBucketBits;

@@ -3,6 +3,7 @@
 #include "LineDecision.h"
 
 #include <algorithm>
+#include <array>
 
 namespace layout::detail {
 
@@ -72,24 +73,37 @@ void LineDecision::FindPaths(const Chain& chain, std::size_t count) {
         const int enter = hasPrev_ ? Step(prevState_, s) : IsConverted(s) && !alone ? costs_.lineStart : 0;
         alpha_[0].of[s] = cost_[0].of[s] + enter;
     }
-    for (std::size_t i = 1; i < n; ++i)
-        for (int s = 0; s < kStates; ++s) {
-            if (cost_[i].of[s] >= kImpossible) {
-                alpha_[i].of[s] = kImpossible;
-                continue;
-            }
-            int best = kImpossible;
-            for (int p = 0; p < kStates; ++p) best = std::min(best, alpha_[i - 1].of[p] + Step(p, s));
-            alpha_[i].of[s] = std::min(best + cost_[i].of[s], kImpossible);
-        }
+    // A step's cost depends only on whether each side is converted and on
+    // its language, so the states fall into four groups (typed English,
+    // typed Russian, converted English, converted Russian: the states 0 to
+    // 3 stand for them) and the best step into a state is the best over the
+    // cheapest state of each group: 16 sums a word, not 36 for each way.
+    const auto group = [](int s) { return s < 2 ? s : 2 + s % 2; };
+    const auto groupMins = [](const int* v) {
+        return std::array<int, 4>{v[0], v[1], std::min(v[2], v[4]), std::min(v[3], v[5])};
+    };
+    for (std::size_t i = 1; i < n; ++i) {
+        const std::array<int, 4> m = groupMins(alpha_[i - 1].of);
+        std::array<int, 4> into;
+        for (int g = 0; g < 4; ++g)
+            into[static_cast<std::size_t>(g)] = std::min(std::min(m[0] + Step(0, g), m[1] + Step(1, g)),
+                                                         std::min(m[2] + Step(2, g), m[3] + Step(3, g)));
+        for (int s = 0; s < kStates; ++s)
+            alpha_[i].of[s] = cost_[i].of[s] >= kImpossible
+                                  ? kImpossible
+                                  : std::min(into[static_cast<std::size_t>(group(s))] + cost_[i].of[s], kImpossible);
+    }
     beta_[n - 1] = Costs{};
-    for (std::size_t i = n - 1; i-- > 0;)
-        for (int s = 0; s < kStates; ++s) {
-            int best = kImpossible;
-            for (int q = 0; q < kStates; ++q)
-                best = std::min(best, Step(s, q) + cost_[i + 1].of[q] + beta_[i + 1].of[q]);
-            beta_[i].of[s] = std::min(best, kImpossible);
-        }
+    for (std::size_t i = n - 1; i-- > 0;) {
+        int next[kStates];
+        for (int q = 0; q < kStates; ++q) next[q] = cost_[i + 1].of[q] + beta_[i + 1].of[q];
+        const std::array<int, 4> m = groupMins(next);
+        std::array<int, 4> from;
+        for (int g = 0; g < 4; ++g)
+            from[static_cast<std::size_t>(g)] = std::min(std::min(Step(g, 0) + m[0], Step(g, 1) + m[1]),
+                                                         std::min(Step(g, 2) + m[2], Step(g, 3) + m[3]));
+        for (int s = 0; s < kStates; ++s) beta_[i].of[s] = std::min(from[static_cast<std::size_t>(group(s))], kImpossible);
+    }
 }
 
 // A word changes when the best path through a state that changes it beats
@@ -97,15 +111,17 @@ void LineDecision::FindPaths(const Chain& chain, std::size_t count) {
 void LineDecision::Choose(const Chain& chain, std::size_t count, WordChoice* choices) const {
     for (std::size_t i = 0; i < count; ++i) {
         const WordReadings& w = *chain[i];
-        int keepBest = kImpossible, changeBest = kImpossible, keepState = 0, changeState = 0;
+        // The best of each kind, kept and changing, by index: 0 keeps, 1 changes.
+        int best[2] = {kImpossible, kImpossible}, bestState[2] = {0, 0};
         for (int s = 0; s < kStates; ++s) {
             const int total = alpha_[i].of[s] + beta_[i].of[s];
-            const bool changes = w.state[static_cast<std::size_t>(s)].changes;
-            if (changes ? total < changeBest : total < keepBest) {
-                (changes ? changeBest : keepBest) = total;
-                (changes ? changeState : keepState) = s;
+            const int kind = w.state[static_cast<std::size_t>(s)].changes;
+            if (total < best[kind]) {
+                best[kind] = total;
+                bestState[kind] = s;
             }
         }
+        const int keepBest = best[0], changeBest = best[1], changeState = bestState[1], keepState = bestState[0];
         WordChoice& c = choices[i];
         c.changeState = changeState;
         c.evidence = static_cast<float>(keepBest - changeBest) / kCostUnits;

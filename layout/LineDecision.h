@@ -60,6 +60,14 @@ public:
     // word is the last of its line.
     void Decide(const std::vector<const WordReadings*>& chain, std::size_t count, WordChoice* choices,
                 bool lineEnds = false);
+    // The last word decided by Decide was kept as typed after all, in
+    // `state`, by a rule of the caller's: the next piece links to that.
+    void KeepLast(int state) {
+        prevState_ = state;
+        prevChanged_ = false;
+        prevAfterKept_ = false;
+        lineKept_ = true;
+    }
     // Starts a new line: nothing before the next word.
     void EndLine() {
         hasPrev_ = false;

@@ -239,7 +239,7 @@ bool Decode(std::string_view word, TextEncoding encoding, Chars& t) {
         } else {
             cp = chars::From1251(s[i]);
         }
-        if (!IsInvisible(cp)) {
+        if (cp < 0x80 || !IsInvisible(cp)) {
             switch (ScriptOf(cp)) {
                 case kLatin: t.latin = true; break;
                 case kCyrillic: t.cyrillic = true; break;
@@ -413,6 +413,7 @@ struct Letters {
     bool otherLetters;
     std::size_t otherFirst, otherLast;
     std::ptrdiff_t capitals;  // between first and last
+    bool oneRun;              // nothing but letters between first and last
     bool acronym;             // two to five capitals and no small letter
     bool code;                // typed on Latin keys, it looks like a URL, path or identifier (LooksLikeCode)
     bool codeSigns;           // it holds a sign of options, calls and code names: - ( # +
@@ -448,6 +449,7 @@ Letters ReadLetters(const Chars& t) {
     l.codeSigns = false;
     l.capitals = 0;
     bool small = false;  // a small letter between first and last
+    bool signs = false;  // a character that is no letter between them
     // One pass for all of it: this runs for every word.
     for (std::size_t i = 0; i < n; ++i) {
         const char32_t ch = c[i];
@@ -460,12 +462,15 @@ Letters ReadLetters(const Chars& t) {
             l.otherLast = i;
         }
         if (i >= l.first && i <= l.last) {
-            l.capitals += IsUpper(ch);
-            small = small || IsLower(ch);
+            const bool upper = IsUpper(ch), lower = IsLower(ch);
+            l.capitals += upper;
+            small = small || lower;
+            signs = signs || !(upper || lower);
         }
     }
     l.otherLetters = l.otherLast != n;
     l.acronym = l.capitals >= 2 && l.capitals <= 5 && !small;
+    l.oneRun = !signs;
     l.code = t.latin && LooksLikeCode(c, l.whole.data(), n);
     return l;
 }
@@ -813,8 +818,7 @@ LetterTraits DescribeLetters(const Chars& t, const Letters& l, const Evidence& e
         return (ch == '.' || ch == '?' || ch == '!' || ch == U'\u2026') &&
                ScriptOf(OtherReading(ch, l.toOther)) == kNoScript;
     });
-    a.oneRun = l.capitals <= 1 &&
-               std::all_of(c + l.first, c + l.last + 1, [&](char32_t ch) { return ScriptOf(ch) == l.script; });
+    a.oneRun = l.capitals <= 1 && l.oneRun;
     a.nonWord = (l.code || l.codeSigns) && IsNonWord(l, costs);
     bool digitAfter = false;
     for (std::size_t i = n; a.nonWord && i-- > l.last + 1;) {

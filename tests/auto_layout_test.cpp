@@ -152,6 +152,10 @@ const Case kCases[] = {
     {"a common three-letter word", "ики, дверь", "brb, дверь"},
     {"known acronym alone stays", "ИП", "ИП"},
     {"a brand no list has, by its letters", "смонтируй ролик в сфзсге", "смонтируй ролик в capcut"},
+    {"a name alone in english after a line of ukrainian", "Дякую, до зустрічі\nwe met Jktu at the station",
+     "Дякую, до зустрічі\nwe met Олег at the station"},
+    {"a phrase garbled in a line of ukrainian", "Ghbdtn? rfr ltkf? xnj ltkftim - Так, лишився на ніч",
+     "Привет, как дела, что делаешь - Так, лишився на ніч"},
     {"russian name with a possessive", "this is Jktu's laptop", "this is Олег's laptop"},
     {"sign ending the line after a name", "did you call Jktu?", "did you call Олег?"},
     {"a name before a comma", "we went to Rfpfym, it was fun", "we went to Казань, it was fun"},
@@ -219,6 +223,10 @@ const char* const kCorrectText[] = {
     "обнови CV",
     "по стандарту FHS",
     "план B, если дождь",
+    // ... a letter set apart as a key or a variable is named in a table.
+    "c\tтекущий каталог.",
+    "R = радиус круга",
+    "C  :переключить показ координат",
     "вариант b правильный, а не d",
     "press the р key",
     // Licence plates.
@@ -235,6 +243,10 @@ const char* const kCorrectText[] = {
     "Dziękuję bardzo, do zobaczenia jutro",
     "Merci beaucoup, à demain",
     "Teşekkür ederim, görüşürüz",
+    // ... a word of such a line without letters of its own, alone between
+    // words kept, and a Latin word there.
+    "Якщо fuser запущено від імені звичайного користувача",
+    "вибрано через chfn, якщо він є",
 };
 
 using test_encodings::To1251;

@@ -67,6 +67,8 @@ struct AutoLayoutSettings {
     float margin = 1.5f;
     float lineEndCommaCost = 3.0f;
     float unknownAloneEvidence = 2.0f;
+    // Other languages without letters of their own.
+    float foreignStretch = 2.0f;
     // A word's readings, before the dictionary.
     float convertBias = 0.5f;
     float keepEdgesCost = 9.0f;
@@ -116,6 +118,8 @@ inline constexpr AutoSetting kAutoSettings[] = {
     {"line-end-comma", &AutoLayoutSettings::lineEndCommaCost, "a line that ends in a comma (\"at 6,\" is \"at 6?\")"},
     {"unknown-alone", &AutoLayoutSettings::unknownAloneEvidence,
      "what a word no dictionary knows must gain by its letters to convert alone beside words kept"},
+    {"foreign-stretch", &AutoLayoutSettings::foreignStretch,
+     "the most words converted together between kept words that a line with і, ї, є, ў keeps as typed"},
     {"bias", &AutoLayoutSettings::convertBias, "every converted reading"},
     {"keep-edges", &AutoLayoutSettings::keepEdgesCost,
      "converting only from the first to the last letter, the signs around kept"},
