@@ -118,8 +118,12 @@ TypedWordsDecision DecideTypedWords(std::string_view context, std::string_view w
     const auto wordsNeeded = [&](const AutoWordDecision& d) -> std::size_t {
         if (d.choice == AutoChoice::NoOtherReading) return 0;
         // A short word waits unless its conversion is beyond doubt: kept as
-        // typed, the words after it may still show it was meant the other way.
-        if (isShort(d) && d.evidence <= settings.line.margin + settings.shortWordMargin) return kTypedShortWordContext;
+        // typed, the words after it may still show it was meant the other way,
+        // all the more when it was kept despite evidence for the conversion
+        // (a lone letter after words kept: "встреча d" before "10^30").
+        if (isShort(d) && !(d.choice == AutoChoice::Converted &&
+                            d.evidence > settings.line.margin + settings.shortWordMargin))
+            return kTypedShortWordContext;
         // The first word of a line converted without plain evidence: the
         // next word may show another language ("хто буде", "купио сам").
         if (&d == &result.decisions.front() && firstOfLine && d.choice == AutoChoice::Converted &&

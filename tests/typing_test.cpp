@@ -92,6 +92,8 @@ const TypingCase kTypingCases[] = {
     // user's layout gives them: a brand comes back, a sign stays a sign.
     {"a brand right after a correction keeps its letters", Layout::English, "", "e nt,z Mac bkb PC&{Enter}",
      "у тебя Mac или PC?\n", Layout::English},
+    {"an acronym right after a correction keeps its letters", Layout::English, "", "crbym QR rjl{Enter}",
+     "скинь QR код\n", Layout::Russian},
     {"a comma right after a correction stays a comma", Layout::English, "", "ntcns ptktyst, vj;yj{Enter}",
      "тесты зеленые, можно\n", Layout::Russian},
     // The first word of a line in another language waits for the next.
@@ -101,6 +103,8 @@ const TypingCase kTypingCases[] = {
     {"short word with the next, the other direction", Layout::Russian, "", "i saw it{Enter}", "i saw it\n",
      Layout::English},
     {"short English word kept with the next", Layout::English, "", "a cat ", "a cat ", Layout::English},
+    {"a lone letter kept beside words kept still waits", Layout::Russian, "встреча ", "d 10^30{Enter}",
+     "встреча в 10:30\n", Layout::Russian},
     {"short word decided at Enter alone", Layout::English, "", "lf{Enter}", "да\n", Layout::Russian},
     // BackSpace right after a correction brings back what was typed and the
     // layout; the word is then left alone in this field, retyped or not.

@@ -28,18 +28,17 @@ constexpr std::size_t kRecentStates = 16;
 // The line is kept to about this many bytes; the decision reads only its
 // last few words.
 constexpr std::size_t kMaxLineBytes = 4096;
-// A word typed after the engine switched the layout shows on screen in the
-// new layout; it goes back to what its keys give on the user's layout only
-// when the decision keeps that reading by this much evidence (nats): "QR"
-// right after "crbym" (скинь) is a brand, not "ЙК", but a word in doubt
-// stays as the user saw it come out.
-constexpr float kFlipBackEvidence = 10.0f;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 std::size_t CodePoints(std::string_view s) {
     return static_cast<std::size_t>(
         std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// Whether `word` has a capital Latin letter.
+bool HasLatinCapital(std::string_view word) {
+    return std::any_of(word.begin(), word.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
 std::string Utf8(char32_t c) {
@@ -263,7 +262,9 @@ struct Engine::State {
                 const std::size_t from = ScreenOffset(screen, words, w.inputOffset);
                 const std::string_view shown =
                     std::string_view(screen).substr(from, ScreenOffset(screen, words, w.inputOffset + w.inputLength) - from);
-                region += shown != typed && w.evidence > -kFlipBackEvidence ? shown : typed;
+                const float flipBack =
+                    HasLatinCapital(typed) ? decision.flipBackCapitalEvidence : decision.flipBackEvidence;
+                region += shown != typed && w.evidence > -flipBack ? shown : typed;
             }
             copied = w.inputOffset + w.inputLength;
             if (w.choice != layout::AutoChoice::NoOtherReading) lastWord = &w;

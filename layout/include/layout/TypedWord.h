@@ -47,6 +47,17 @@ struct TypedWordSettings {
     // line needs to be converted at once: with no word before it, the next
     // word shows a language neither layout is meant for ("хто буде").
     float firstWordMargin = 10.0f;
+    // A word typed after the engine switched the layout shows on screen in
+    // the new layout; it goes back to what its keys give on the layout the
+    // user chose only when the decision keeps that reading by this much
+    // evidence (nats): a word in doubt stays as the user saw it come out.
+    float flipBackEvidence = 10.0f;
+    // The same for keys that give a capital Latin letter: an acronym, a
+    // brand or a name typed inside Russian text keeps its Latin letters more
+    // often than a word does ("QR" right after "crbym" is QR, not "ЙК"; "DNS"
+    // after "egfk" is DNS). Cyrillic capitals do not: in garbled English,
+    // "ЧЕ1000" and "-Ы" are XT1000 and -S.
+    float flipBackCapitalEvidence = 3.0f;
 };
 
 struct TypedWordsDecision {
