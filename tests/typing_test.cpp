@@ -94,6 +94,8 @@ const TypingCase kTypingCases[] = {
      "у тебя Mac или PC?\n", Layout::English},
     {"an acronym right after a correction keeps its letters", Layout::English, "", "crbym QR rjl{Enter}",
      "скинь QR код\n", Layout::Russian},
+    {"a word that is no word on screen goes back to its keys", Layout::Russian, "сверху пишет ",
+     "update available? cnfdbnm&{Enter}", "сверху пишет update available, ставить?\n", Layout::Russian},
     {"a comma right after a correction stays a comma", Layout::English, "", "ntcns ptktyst, vj;yj{Enter}",
      "тесты зеленые, можно\n", Layout::Russian},
     // The first word of a line in another language waits for the next.

@@ -8,6 +8,7 @@
 
 #include "Characters.h"
 #include "Keys.h"
+#include "layout/AutoLayout.h"
 #include "layout/ConvertLayout.h"
 #include "layout/TypedWord.h"
 
@@ -39,6 +40,19 @@ std::size_t CodePoints(std::string_view s) {
 // Whether `word` has a capital Latin letter.
 bool HasLatinCapital(std::string_view word) {
     return std::any_of(word.begin(), word.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+// How many letters of either alphabet `word` has.
+std::size_t Letters(std::string_view word) {
+    std::size_t letters = 0;
+    for (std::size_t i = 0; i < word.size();) {
+        char32_t c = 0;
+        const std::size_t n =
+            layout::chars::DecodeUtf8(reinterpret_cast<const unsigned char*>(word.data()) + i, word.size() - i, c);
+        i += n == 0 ? 1 : n;
+        if (n != 0 && (layout::chars::IsLatinLetter(c) || layout::chars::IsRussianLetter(c))) ++letters;
+    }
+    return letters;
 }
 
 std::string Utf8(char32_t c) {
@@ -262,9 +276,21 @@ struct Engine::State {
                 const std::size_t from = ScreenOffset(screen, words, w.inputOffset);
                 const std::string_view shown =
                     std::string_view(screen).substr(from, ScreenOffset(screen, words, w.inputOffset + w.inputLength) - from);
+                // The keys' reading comes back when the decision keeps it by
+                // plain evidence, or keeps it at all when it is a longer word
+                // that reads far better as the keys gave it even alone: the
+                // screen's reading is then no word ("ставить?" after
+                // "update available," is not "cnfdbnm&").
                 const float flipBack =
                     HasLatinCapital(typed) ? decision.flipBackCapitalEvidence : decision.flipBackEvidence;
-                region += shown != typed && w.evidence > -flipBack ? shown : typed;
+                bool back = shown != typed && w.evidence <= -flipBack;
+                if (shown != typed && !back && w.choice == layout::AutoChoice::AsTyped &&
+                    Letters(typed) > layout::kTypedShortWordLetters) {
+                    std::vector<layout::AutoWordDecision> alone;
+                    layout::AutoConvertLayout(typed, layout::TextEncoding::Utf8, alone, decision.line);
+                    back = !alone.empty() && alone.front().evidence <= -decision.flipBackAloneEvidence;
+                }
+                region += shown != typed && !back ? shown : typed;
             }
             copied = w.inputOffset + w.inputLength;
             if (w.choice != layout::AutoChoice::NoOtherReading) lastWord = &w;

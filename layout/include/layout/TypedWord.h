@@ -58,6 +58,13 @@ struct TypedWordSettings {
     // after "egfk" is DNS). Cyrillic capitals do not: in garbled English,
     // "ЧЕ1000" and "-Ы" are XT1000 and -S.
     float flipBackCapitalEvidence = 3.0f;
+    // A word of more than kTypedShortWordLetters letters that the decision
+    // keeps as its keys gave it, though by less than the above, also goes
+    // back when the word alone, without the line, keeps that reading by this
+    // much: its reading on screen is then no word ("ставить?" typed after
+    // "update available," is not "cnfdbnm&"; "verb" after "рецепт сырников
+    // без" stays "муки", since alone both read as words).
+    float flipBackAloneEvidence = 8.0f;
 };
 
 struct TypedWordsDecision {
