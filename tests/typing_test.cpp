@@ -100,6 +100,10 @@ const TypingCase kTypingCases[] = {
      "тесты зеленые, можно\n", Layout::Russian},
     // The first word of a line in another language waits for the next.
     {"a Ukrainian line is left", Layout::Russian, "", "[nj ,elt yf{Enter}", "хто буде на\n", Layout::Russian},
+    {"a French word that reads as Russian waits for the next", Layout::English, "la distinction ",
+     "entre des groupes{Enter}", "la distinction entre des groupes\n", Layout::English},
+    {"a line with a Ukrainian letter converts no Cyrillic word", Layout::Russian, "Див. інтерактивну команду «c», ",
+     "oj,{Enter}", "Див. інтерактивну команду «c», щоб\n", Layout::Russian},
     // A short word waits for the next and is decided with it.
     {"short word decided with the next", Layout::English, "", "b ghbitk ", "и пришел ", Layout::Russian},
     {"short word with the next, the other direction", Layout::Russian, "", "i saw it{Enter}", "i saw it\n",
