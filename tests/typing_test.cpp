@@ -249,6 +249,35 @@ TEST(Engine, LateSurroundingTextKeepsTheWord) {
     EXPECT_EQ(actions, (Actions{{Action::Kind::Commit, " ", 0, Layout::English}}));
 }
 
+// IBus reports the text after each key. After select all and delete, the
+// first report is of what was typed since: that word is the engine's own
+// and is corrected; text before it or after the cursor keeps it undecided.
+TEST(Engine, AfterSelectAllAndDeleteTheFirstWordIsCorrected) {
+    struct Case {
+        const char* name;
+        std::string left, right;  // the field's text around what is typed
+        std::size_t actions;      // at the space: 3 corrects, 1 only types it
+    };
+    for (const Case& c : {Case{"an emptied field", "", "", 3}, Case{"text before the word", "xyz", "", 1},
+                          Case{"a word after the cursor", "", "abc", 1}}) {
+        Engine engine;
+        Field field;
+        field.hasSurroundingText = true;
+        field.surroundingText = "old text";
+        field.cursor = field.surroundingText.size();
+        engine.FocusIn(field);
+        engine.KeyPressed(KeyFromUs('a', {.ctrl = true}));
+        engine.KeyPressed(KeyFromName(NamedKey::BackSpace));
+        std::string typed;
+        for (char k : std::string("ghbdtn")) {
+            engine.KeyPressed(KeyFromUs(static_cast<unsigned char>(k)));
+            typed += k;
+            engine.SurroundingText(c.left + typed + c.right, c.left.size() + typed.size());
+        }
+        EXPECT_EQ(engine.KeyPressed(KeyFromName(NamedKey::Space)).size(), c.actions) << c.name;
+    }
+}
+
 // Whatever the keys, the engine deletes only what it can see on the
 // current line: never past the line's start, never more than the field
 // holds, and throws nothing.

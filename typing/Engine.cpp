@@ -486,12 +486,24 @@ void Engine::SurroundingText(std::string_view text, std::size_t cursor) {
     State& s = *state_;
     s.field.hasSurroundingText = true;
     std::string_view before = text.substr(0, std::min(cursor, text.size()));
+    const std::string_view after = text.substr(before.size());
+    std::string_view lineBefore = before;
+    const std::size_t lineBreak = before.find_last_of('\n');
+    if (lineBreak != std::string_view::npos) lineBefore.remove_prefix(lineBreak + 1);
     if (s.needSync) {
+        // The first report since the engine lost track (select all and
+        // delete, a click). When the line before the cursor is just what was
+        // typed since and nothing continues it after the cursor, the engine
+        // knows the whole of it: its first word is decided as any other.
+        if (!s.line.empty() && lineBefore == s.line && (after.empty() || IsBlank(after.front()))) {
+            s.needSync = false;
+            s.unsureStart = false;
+            return;
+        }
         s.Sync(before);
         return;
     }
-    const std::size_t lineBreak = before.find_last_of('\n');
-    if (lineBreak != std::string_view::npos) before.remove_prefix(lineBreak + 1);
+    before = lineBefore;
     if (before == s.line || std::find(s.recent.begin(), s.recent.end(), before) != s.recent.end()) return;
     s.Sync(before);
 }
