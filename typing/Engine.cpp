@@ -321,6 +321,7 @@ struct Engine::State {
             if (layout != before) actions.push_back(Switch(layout));
             const std::size_t start = settled + same;
             line.erase(start);
+            Remember();  // the field between the deletion and the commit
             line += replacement;
             corrections.push_back({start, typed, replacement, before});
             if (!lineEnds) undo = corrections.back();
@@ -363,6 +364,7 @@ struct Engine::State {
         }
         corrections.pop_back();
         line.erase(c.start);
+        Remember();
         line += c.typed;
         settled = line.size();
         raw.clear();
@@ -493,9 +495,12 @@ void Engine::SurroundingText(std::string_view text, std::size_t cursor) {
     if (s.needSync) {
         // The first report since the engine lost track (select all and
         // delete, a click). When the line before the cursor is just what was
-        // typed since and nothing continues it after the cursor, the engine
-        // knows the whole of it: its first word is decided as any other.
-        if (!s.line.empty() && lineBefore == s.line && (after.empty() || IsBlank(after.front()))) {
+        // typed since (or was on the way: reports lag behind fast typing)
+        // and nothing continues it after the cursor, the engine knows the
+        // whole of it: its first word is decided as any other.
+        const bool typedSince =
+            lineBefore == s.line || std::find(s.recent.begin(), s.recent.end(), lineBefore) != s.recent.end();
+        if (typedSince && (after.empty() || IsBlank(after.front()))) {
             s.needSync = false;
             s.unsureStart = false;
             return;
