@@ -129,11 +129,11 @@ TypedWordsDecision DecideTypedWords(std::string_view context, std::string_view w
     // layout is meant for: its words of that alphabet are left as typed,
     // even those that read as words on the other layout ("Див. інтерактивну
     // команду, щоб" keeps "щоб", which is "oj," on US keys).
-    std::string_view whole = context;
-    if (const std::size_t lineBreak = whole.find_last_of('\n'); lineBreak != std::string_view::npos)
-        whole.remove_prefix(lineBreak + 1);
+    std::string_view lineBefore = context;
+    if (const std::size_t lineBreak = lineBefore.find_last_of('\n'); lineBreak != std::string_view::npos)
+        lineBefore.remove_prefix(lineBreak + 1);
     const OtherLetters other = [&] {
-        OtherLetters before = FindOtherLetters(whole), typed = FindOtherLetters(words);
+        const OtherLetters before = FindOtherLetters(lineBefore), typed = FindOtherLetters(words);
         return OtherLetters{before.cyrillic || typed.cyrillic, before.latin || typed.latin};
     }();
     for (AutoWordDecision& d : result.decisions) {
