@@ -23,6 +23,11 @@ The measures:
   clean changed     counted words of `clean` (correctly typed) that come
                     out other than typed
 
+--manpages LANG,... replays correctly typed text instead: the installed
+manual pages of each language (rendered as eval/manpages.py renders them),
+each line typed through the engine, and counts the words changed (every
+change is a false one), with the changes most often seen.
+
 --check holds every measure to the figure the held-out part reaches today
 (FLOORS: a ratchet that only moves up) and exits 1 when one falls below;
 a target not reached yet is said on standard error.
@@ -113,6 +118,35 @@ def score_set(tool, folder, max_errors):
     return counts, errors
 
 
+def score_manpages(tool, langs, pages, examples):
+    """Words of correctly typed manual pages changed by typing them."""
+    import collections
+    import manpages
+    print("| language | words | changed | most often |")
+    print("|---|---|---|---|")
+    for lang in langs:
+        lines = manpages.render(lang, pages).split("\n")
+        got = replay(tool, lines)
+        words = changed = 0
+        seen = collections.Counter()
+        for typed, out in zip(lines, got):
+            tw, gw = typed.split(), out.split()
+            if len(tw) != len(gw):  # words joined or split: every word of the line counts as changed
+                counted = [t for t in tw if manpages.LETTER.search(t)]
+                words += len(counted)
+                changed += len(counted)
+                seen["(a line's words joined or split)"] += 1
+                continue
+            for t, g in zip(tw, gw):
+                if manpages.LETTER.search(t):
+                    words += 1
+                    if t != g:
+                        changed += 1
+                        seen["%s -> %s" % (t, g)] += 1
+        print("| %s | %d | %d (%.3f%%) | %s |" % (lang, words, changed, score.pct(changed, words),
+                                                 ", ".join("%s (%d)" % kv for kv in seen.most_common(examples))))
+
+
 def target_text(measure):
     if measure not in TARGETS:
         return ""
@@ -132,7 +166,12 @@ def main(argv=None):
     ap.add_argument("--errors", type=int, default=0, help="print up to N wrong lines")
     ap.add_argument("--markdown", action="store_true", help="print a table for eval/README.md")
     ap.add_argument("--check", action="store_true", help="exit 1 when a measure falls below its floor")
+    ap.add_argument("--manpages", help="replay correctly typed manual pages of these languages (en,de,uk...)")
+    ap.add_argument("--pages", type=int, default=40, help="with --manpages: pages of section 1 a language")
     args = ap.parse_args(argv)
+    if args.manpages:
+        score_manpages(args.tool, args.manpages.split(","), args.pages, 5)
+        return
     sets = args.set or [os.path.join(HERE, "everyday", "tune")]
     failed = []
     if args.markdown:

@@ -3,6 +3,7 @@
 #include "layout/TypedWord.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "Characters.h"
 #include "layout/ConvertLayout.h"
@@ -77,6 +78,23 @@ bool EndsInOpenSign(std::string_view word) {
     return signOtherThan(other) || signOtherThan(back);
 }
 
+// Which alphabets of other languages `text` has letters of: Cyrillic
+// letters that are not Russian (і, ї, є, ґ, ў, ј, љ...), Latin letters that
+// are not English (ä, é, ß, ł, ş...).
+struct OtherLetters {
+    bool cyrillic = false;
+    bool latin = false;
+};
+OtherLetters FindOtherLetters(std::string_view text) {
+    OtherLetters found;
+    for (std::size_t i = 0; i < text.size() && !(found.cyrillic && found.latin);) {
+        const char32_t c = Next(text, i);
+        if (c >= 0x400 && c <= 0x52F && !chars::IsRussianLetter(c)) found.cyrillic = true;
+        if (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) found.latin = true;
+    }
+    return found;
+}
+
 }  // namespace
 
 TypedWordsDecision DecideTypedWords(std::string_view context, std::string_view words, bool lineEnds,
@@ -106,6 +124,23 @@ TypedWordsDecision DecideTypedWords(std::string_view context, std::string_view w
         d.inputOffset -= start;
         result.decisions.push_back(d);
     }
+    // A line with letters of another language written in the same alphabet
+    // (Ukrainian "інтерактивну", German "für") is in a language neither
+    // layout is meant for: its words of that alphabet are left as typed,
+    // even those that read as words on the other layout ("Див. інтерактивну
+    // команду, щоб" keeps "щоб", which is "oj," on US keys).
+    std::string_view lineBefore = context;
+    if (const std::size_t lineBreak = lineBefore.find_last_of('\n'); lineBreak != std::string_view::npos)
+        lineBefore.remove_prefix(lineBreak + 1);
+    const OtherLetters other = [&] {
+        const OtherLetters before = FindOtherLetters(lineBefore), typed = FindOtherLetters(words);
+        return OtherLetters{before.cyrillic || typed.cyrillic, before.latin || typed.latin};
+    }();
+    for (AutoWordDecision& d : result.decisions) {
+        const bool typedCyrillic = d.direction == ConversionDirection::CyrillicToLatin;
+        if (d.choice == AutoChoice::Converted && (typedCyrillic ? other.cyrillic : other.latin))
+            d.choice = AutoChoice::AsTyped;
+    }
     const std::size_t count = result.decisions.size();
     const bool firstOfLine = std::all_of(tail.begin(), tail.end(), IsBlank);
     // The words at the end that wait. A word waits while fewer words than it
@@ -115,16 +150,49 @@ TypedWordsDecision DecideTypedWords(std::string_view context, std::string_view w
         return d.choice != AutoChoice::NoOtherReading &&
                LettersEitherWay(words.substr(d.inputOffset, d.inputLength), d.direction) <= kTypedShortWordLetters;
     };
+    // Whether the word before decisions[i], as it now stands, is Cyrillic;
+    // nothing when no word with letters comes before it on the line.
+    const auto cyrillicBefore = [&](std::size_t i) -> std::optional<bool> {
+        for (std::size_t j = i; j-- > 0;) {
+            const AutoWordDecision& p = result.decisions[j];
+            const bool typedCyrillic = p.direction == ConversionDirection::CyrillicToLatin;
+            if (p.choice == AutoChoice::Converted) return !typedCyrillic;
+            if (p.choice == AutoChoice::AsTyped) return typedCyrillic;
+            if (const auto letters = DirectionOfLetters(words.substr(p.inputOffset, p.inputLength)))
+                return *letters == ConversionDirection::CyrillicToLatin;
+        }
+        for (std::size_t end = tail.size(); end > 0;) {
+            while (end > 0 && IsBlank(tail[end - 1])) --end;
+            std::size_t begin = end;
+            while (begin > 0 && !IsBlank(tail[begin - 1])) --begin;
+            if (const auto letters = DirectionOfLetters(tail.substr(begin, end - begin)))
+                return *letters == ConversionDirection::CyrillicToLatin;
+            end = begin;
+        }
+        return std::nullopt;
+    };
     const auto wordsNeeded = [&](const AutoWordDecision& d) -> std::size_t {
         if (d.choice == AutoChoice::NoOtherReading) return 0;
         // A short word waits unless its conversion is beyond doubt: kept as
-        // typed, the words after it may still show it was meant the other way.
-        if (isShort(d) && d.evidence <= settings.line.margin + settings.shortWordMargin) return kTypedShortWordContext;
+        // typed, the words after it may still show it was meant the other way,
+        // all the more when it was kept despite evidence for the conversion
+        // (a lone letter after words kept: "встреча d" before "10^30").
+        if (isShort(d) && !(d.choice == AutoChoice::Converted &&
+                            d.evidence > settings.line.margin + settings.shortWordMargin))
+            return kTypedShortWordContext;
         // The first word of a line converted without plain evidence: the
         // next word may show another language ("хто буде", "купио сам").
         if (&d == &result.decisions.front() && firstOfLine && d.choice == AutoChoice::Converted &&
             d.evidence <= settings.line.margin + settings.firstWordMargin)
             return 1;
+        // A word converted into the other alphabet than the word before it
+        // without plain evidence: the line changes language here, or the
+        // word is of a language neither layout is meant for, which the next
+        // word shows ("la distinction entre" is French, not "утеку").
+        if (d.choice == AutoChoice::Converted && d.evidence <= settings.line.margin + settings.switchWordMargin) {
+            const std::optional<bool> before = cyrillicBefore(static_cast<std::size_t>(&d - result.decisions.data()));
+            if (before && *before != (d.direction == ConversionDirection::LatinToCyrillic)) return 1;
+        }
         // A sign the other layout types as another sign belongs to the
         // line's language, which the next word shows.
         return EndsInOpenSign(words.substr(d.inputOffset, d.inputLength)) ? 1 : 0;

@@ -92,15 +92,25 @@ const TypingCase kTypingCases[] = {
     // user's layout gives them: a brand comes back, a sign stays a sign.
     {"a brand right after a correction keeps its letters", Layout::English, "", "e nt,z Mac bkb PC&{Enter}",
      "у тебя Mac или PC?\n", Layout::English},
+    {"an acronym right after a correction keeps its letters", Layout::English, "", "crbym QR rjl{Enter}",
+     "скинь QR код\n", Layout::Russian},
+    {"a word that is no word on screen goes back to its keys", Layout::Russian, "сверху пишет ",
+     "update available? cnfdbnm&{Enter}", "сверху пишет update available, ставить?\n", Layout::Russian},
     {"a comma right after a correction stays a comma", Layout::English, "", "ntcns ptktyst, vj;yj{Enter}",
      "тесты зеленые, можно\n", Layout::Russian},
     // The first word of a line in another language waits for the next.
     {"a Ukrainian line is left", Layout::Russian, "", "[nj ,elt yf{Enter}", "хто буде на\n", Layout::Russian},
+    {"a French word that reads as Russian waits for the next", Layout::English, "la distinction ",
+     "entre des groupes{Enter}", "la distinction entre des groupes\n", Layout::English},
+    {"a line with a Ukrainian letter converts no Cyrillic word", Layout::Russian, "Див. інтерактивну команду «c», ",
+     "oj,{Enter}", "Див. інтерактивну команду «c», щоб\n", Layout::Russian},
     // A short word waits for the next and is decided with it.
     {"short word decided with the next", Layout::English, "", "b ghbitk ", "и пришел ", Layout::Russian},
     {"short word with the next, the other direction", Layout::Russian, "", "i saw it{Enter}", "i saw it\n",
      Layout::English},
     {"short English word kept with the next", Layout::English, "", "a cat ", "a cat ", Layout::English},
+    {"a lone letter kept beside words kept still waits", Layout::Russian, "встреча ", "d 10^30{Enter}",
+     "встреча в 10:30\n", Layout::Russian},
     {"short word decided at Enter alone", Layout::English, "", "lf{Enter}", "да\n", Layout::Russian},
     // BackSpace right after a correction brings back what was typed and the
     // layout; the word is then left alone in this field, retyped or not.
@@ -237,6 +247,35 @@ TEST(Engine, LateSurroundingTextKeepsTheWord) {
     engine.SurroundingText("xyz ghbdtn", 10);  // not what was typed: someone else's text
     const Actions actions = engine.KeyPressed(KeyFromName(NamedKey::Space));
     EXPECT_EQ(actions, (Actions{{Action::Kind::Commit, " ", 0, Layout::English}}));
+}
+
+// IBus reports the text after each key. After select all and delete, the
+// first report is of what was typed since: that word is the engine's own
+// and is corrected; text before it or after the cursor keeps it undecided.
+TEST(Engine, AfterSelectAllAndDeleteTheFirstWordIsCorrected) {
+    struct Case {
+        const char* name;
+        std::string left, right;  // the field's text around what is typed
+        std::size_t actions;      // at the space: 3 corrects, 1 only types it
+    };
+    for (const Case& c : {Case{"an emptied field", "", "", 3}, Case{"text before the word", "xyz", "", 1},
+                          Case{"a word after the cursor", "", "abc", 1}}) {
+        Engine engine;
+        Field field;
+        field.hasSurroundingText = true;
+        field.surroundingText = "old text";
+        field.cursor = field.surroundingText.size();
+        engine.FocusIn(field);
+        engine.KeyPressed(KeyFromUs('a', {.ctrl = true}));
+        engine.KeyPressed(KeyFromName(NamedKey::BackSpace));
+        std::string typed;
+        for (char k : std::string("ghbdtn")) {
+            engine.KeyPressed(KeyFromUs(static_cast<unsigned char>(k)));
+            typed += k;
+            engine.SurroundingText(c.left + typed + c.right, c.left.size() + typed.size());
+        }
+        EXPECT_EQ(engine.KeyPressed(KeyFromName(NamedKey::Space)).size(), c.actions) << c.name;
+    }
 }
 
 // Whatever the keys, the engine deletes only what it can see on the

@@ -8,6 +8,7 @@
 
 #include "Characters.h"
 #include "Keys.h"
+#include "layout/AutoLayout.h"
 #include "layout/ConvertLayout.h"
 #include "layout/TypedWord.h"
 
@@ -28,18 +29,30 @@ constexpr std::size_t kRecentStates = 16;
 // The line is kept to about this many bytes; the decision reads only its
 // last few words.
 constexpr std::size_t kMaxLineBytes = 4096;
-// A word typed after the engine switched the layout shows on screen in the
-// new layout; it goes back to what its keys give on the user's layout only
-// when the decision keeps that reading by this much evidence (nats): "QR"
-// right after "crbym" (скинь) is a brand, not "ЙК", but a word in doubt
-// stays as the user saw it come out.
-constexpr float kFlipBackEvidence = 10.0f;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 std::size_t CodePoints(std::string_view s) {
     return static_cast<std::size_t>(
         std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// Whether `word` has a capital Latin letter.
+bool HasLatinCapital(std::string_view word) {
+    return std::any_of(word.begin(), word.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+// How many letters of either alphabet `word` has.
+std::size_t Letters(std::string_view word) {
+    std::size_t letters = 0;
+    for (std::size_t i = 0; i < word.size();) {
+        char32_t c = 0;
+        const std::size_t n =
+            layout::chars::DecodeUtf8(reinterpret_cast<const unsigned char*>(word.data()) + i, word.size() - i, c);
+        i += n == 0 ? 1 : n;
+        if (n != 0 && (layout::chars::IsLatinLetter(c) || layout::chars::IsRussianLetter(c))) ++letters;
+    }
+    return letters;
 }
 
 std::string Utf8(char32_t c) {
@@ -263,7 +276,21 @@ struct Engine::State {
                 const std::size_t from = ScreenOffset(screen, words, w.inputOffset);
                 const std::string_view shown =
                     std::string_view(screen).substr(from, ScreenOffset(screen, words, w.inputOffset + w.inputLength) - from);
-                region += shown != typed && w.evidence > -kFlipBackEvidence ? shown : typed;
+                // The keys' reading comes back when the decision keeps it by
+                // plain evidence, or keeps it at all when it is a longer word
+                // that reads far better as the keys gave it even alone: the
+                // screen's reading is then no word ("ставить?" after
+                // "update available," is not "cnfdbnm&").
+                const float flipBack =
+                    HasLatinCapital(typed) ? decision.flipBackCapitalEvidence : decision.flipBackEvidence;
+                bool back = shown != typed && w.evidence <= -flipBack;
+                if (shown != typed && !back && w.choice == layout::AutoChoice::AsTyped &&
+                    Letters(typed) > layout::kTypedShortWordLetters) {
+                    std::vector<layout::AutoWordDecision> alone;
+                    layout::AutoConvertLayout(typed, layout::TextEncoding::Utf8, alone, decision.line);
+                    back = !alone.empty() && alone.front().evidence <= -decision.flipBackAloneEvidence;
+                }
+                region += shown != typed && !back ? shown : typed;
             }
             copied = w.inputOffset + w.inputLength;
             if (w.choice != layout::AutoChoice::NoOtherReading) lastWord = &w;
@@ -294,6 +321,7 @@ struct Engine::State {
             if (layout != before) actions.push_back(Switch(layout));
             const std::size_t start = settled + same;
             line.erase(start);
+            Remember();  // the field between the deletion and the commit
             line += replacement;
             corrections.push_back({start, typed, replacement, before});
             if (!lineEnds) undo = corrections.back();
@@ -336,6 +364,7 @@ struct Engine::State {
         }
         corrections.pop_back();
         line.erase(c.start);
+        Remember();
         line += c.typed;
         settled = line.size();
         raw.clear();
@@ -459,12 +488,27 @@ void Engine::SurroundingText(std::string_view text, std::size_t cursor) {
     State& s = *state_;
     s.field.hasSurroundingText = true;
     std::string_view before = text.substr(0, std::min(cursor, text.size()));
+    const std::string_view after = text.substr(before.size());
+    std::string_view lineBefore = before;
+    const std::size_t lineBreak = before.find_last_of('\n');
+    if (lineBreak != std::string_view::npos) lineBefore.remove_prefix(lineBreak + 1);
     if (s.needSync) {
+        // The first report since the engine lost track (select all and
+        // delete, a click). When the line before the cursor is just what was
+        // typed since (or was on the way: reports lag behind fast typing)
+        // and nothing continues it after the cursor, the engine knows the
+        // whole of it: its first word is decided as any other.
+        const bool typedSince =
+            lineBefore == s.line || std::find(s.recent.begin(), s.recent.end(), lineBefore) != s.recent.end();
+        if (typedSince && (after.empty() || IsBlank(after.front()))) {
+            s.needSync = false;
+            s.unsureStart = false;
+            return;
+        }
         s.Sync(before);
         return;
     }
-    const std::size_t lineBreak = before.find_last_of('\n');
-    if (lineBreak != std::string_view::npos) before.remove_prefix(lineBreak + 1);
+    before = lineBefore;
     if (before == s.line || std::find(s.recent.begin(), s.recent.end(), before) != s.recent.end()) return;
     s.Sync(before);
 }

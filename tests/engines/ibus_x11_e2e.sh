@@ -3,8 +3,8 @@
 # SPDX-FileCopyrightText: 2026 The Tavrimo developers
 # The IBus engine end to end on X11, as a person types: a virtual X server
 # with a single US keymap, a private ibus-daemon (ibus_session.sh) with our
-# engine as its global engine, and a GTK 3 field (gtk_field.py) through
-# GTK's IBus module. Keys go in as raw keycodes through XTEST (xtest_type);
+# engine as its global engine, a GTK 3 field (gtk_field.py) through GTK's
+# IBus module, and a real GTK 4 application (gnome-text-editor). Keys go in as raw keycodes through XTEST (xtest_type);
 # the field prints its text at every change, and the test waits for the
 # text it expects. Each line ends with a digit that nothing corrects, so that
 # the expected text is never one the field passes through on the way.
@@ -21,6 +21,9 @@ done
   { echo "SKIP: gir1.2-gtk-3.0 is not installed"; exit 77; }
 compgen -G '/usr/lib/*/gtk-3.0/3.0.0/immodules/im-ibus.so' >/dev/null ||
   { echo "SKIP: ibus-gtk3 is not installed"; exit 77; }
+command -v gnome-text-editor >/dev/null || { echo "SKIP: gnome-text-editor is not installed"; exit 77; }
+compgen -G '/usr/lib/*/gtk-4.0/4.0.0/immodules/libim-ibus.so' >/dev/null ||
+  { echo "SKIP: ibus-gtk4 is not installed"; exit 77; }
 if [[ -z ${IBUS_ADDRESS_FILE:-} ]]; then
   # The engine says in the daemon's log when it gets the focus.
   export G_MESSAGES_DEBUG=tavrimo
@@ -74,5 +77,25 @@ English keys typed in Russian||hello world 1|hello world 1
 BackSpace right after a correction||ghbdtn \b1|ghbdtn 1
 a password field|--password|ghbdtn 1|ghbdtn 1
 CASES
+
+# A real application: gnome-text-editor, a GTK 4 program, through GTK 4's
+# IBus module. Its window's title is the document's first line, which the
+# test reads without a key that would reach the engine.
+GTK_IM_MODULE=ibus gnome-text-editor --standalone --ignore-session >"$work/editor.log" 2>&1 &
+pid=$!
+pids+=("$pid")
+window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" | head -1) ||
+  fail "gnome-text-editor: no window: $(cat "$work/editor.log")"
+xdotool windowfocus --sync "$window"
+wait_for 20 grep -q 'focus in: gtk4-im:' "$TAVRIMO_IBUS_LOG" ||
+  fail "gnome-text-editor: the engine never got the focus: $(cat "$TAVRIMO_IBUS_LOG")"
+# The same text whichever layout the cases before left: a Russian line on
+# US keys, letters only (the title leaves out the signs).
+"$typer" "ghbdtn vbh 1"
+title_is() { [[ $(xdotool getwindowname "$window") == "$1"* ]]; }
+if ! wait_for 10 title_is "привет мир 1 "; then
+  echo "FAIL: gnome-text-editor: its first line is '$(xdotool getwindowname "$window")'"
+  failures=$((failures + 1))
+fi
 ((failures == 0)) || { echo "---- daemon log:"; tail -n 40 "$TAVRIMO_IBUS_LOG"; exit 1; }
 echo "all IBus cases passed"

@@ -7,7 +7,7 @@
 // both sides; here the words just ended are the last of the line, so a
 // word that needs its right-hand neighbour is not decided but waits: the
 // caller asks again with the next word, and they are decided together.
-// Two kinds wait:
+// These wait:
 //   - a short word whose two readings are both plausible ("b" is "b" or
 //     "и"): "b ghbitk" gives "и пришел" when the second word ends;
 //   - a word that ends in a sign the other layout types as another sign
@@ -16,8 +16,12 @@
 //     с нами?".
 //   - the first word of a line converted without plain evidence: with no
 //     word before it, the next may show it is in another language, one
-//     neither layout is meant for ("хто буде" is Ukrainian, not "[nj буде").
-// A run of such words at the end waits as a whole.
+//     neither layout is meant for ("хто буде" is Ukrainian, not "[nj буде");
+//     so does a word converted into the other alphabet than the word before
+//     it ("la distinction entre des" is French, not "утеку").
+// A run of such words at the end waits as a whole. A line with a letter of
+// another language of either alphabet (і, є, ä, é) converts no word of that
+// alphabet.
 #pragma once
 
 #include <cstddef>
@@ -47,6 +51,29 @@ struct TypedWordSettings {
     // line needs to be converted at once: with no word before it, the next
     // word shows a language neither layout is meant for ("хто буде").
     float firstWordMargin = 10.0f;
+    // The same for a word converted into the other alphabet than the word
+    // before it on the line: the next word shows whether the line changes
+    // language there or is in a language neither layout is meant for ("la
+    // distinction entre" is French, not "la distinction утеку").
+    float switchWordMargin = 10.0f;
+    // A word typed after the engine switched the layout shows on screen in
+    // the new layout; it goes back to what its keys give on the layout the
+    // user chose only when the decision keeps that reading by this much
+    // evidence (nats): a word in doubt stays as the user saw it come out.
+    float flipBackEvidence = 10.0f;
+    // The same for keys that give a capital Latin letter: an acronym, a
+    // brand or a name typed inside Russian text keeps its Latin letters more
+    // often than a word does ("QR" right after "crbym" is QR, not "ЙК"; "DNS"
+    // after "egfk" is DNS). Cyrillic capitals do not: in garbled English,
+    // "ЧЕ1000" and "-Ы" are XT1000 and -S.
+    float flipBackCapitalEvidence = 3.0f;
+    // A word of more than kTypedShortWordLetters letters that the decision
+    // keeps as its keys gave it, though by less than the above, also goes
+    // back when the word alone, without the line, keeps that reading by this
+    // much: its reading on screen is then no word ("ставить?" typed after
+    // "update available," is not "cnfdbnm&"; "verb" after "рецепт сырников
+    // без" stays "муки", since alone both read as words).
+    float flipBackAloneEvidence = 8.0f;
 };
 
 struct TypedWordsDecision {
