@@ -52,9 +52,9 @@ TARGETS = {
 # by less than one line or word: the test suite fails when a change makes
 # any of them worse, target reached or not. Raise them when the figures rise.
 FLOORS = {
-    "wholly garbled": ("min", 99.70),
+    "wholly garbled": ("min", 99.81),
     "short replies": ("min", 96.20),
-    "partly garbled": ("min", 89.71),
+    "partly garbled": ("min", 92.90),
     "first word": ("min", 98.49),
     "clean changed": ("max", 0.23),
 }
