@@ -36,6 +36,8 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "CursorPositions.h"
 #include "Desktop.h"
@@ -71,6 +73,14 @@ constexpr milliseconds kRecentSelection{60000};
 constexpr milliseconds kRunDeadline{1500};
 // How long the keeper may take to offer the saved clipboard when asked.
 constexpr milliseconds kKeeperTimeout{1000};
+// How long a clipboard manager may take to look at the repair the run
+// offers (and be refused it) before the paste key goes; and how often the
+// run takes the clipboard back from a manager's late copy of an older text.
+constexpr milliseconds kSettleTimeout{500};
+constexpr int kMaxTakeBacks = 4;
+// The saved clipboard's text is kept to recognise a manager's copy of it
+// when no longer than this.
+constexpr std::size_t kMaxKeptText = std::size_t{1} << 20;
 
 // Whether X server time `later` comes after `earlier` (32-bit, wrapping).
 bool After(Time later, Time earlier) {
@@ -127,6 +137,14 @@ public:
     bool SaveClipboard(std::string& why) override {
         if (!selections_.ReadAll(clipboard_, saved_, why)) return false;
         saved_ok_ = true;
+        for (const Atom text : {selections_.Intern("UTF8_STRING"), static_cast<Atom>(XA_STRING)}) {
+            const auto found = std::find_if(saved_.targets.begin(), saved_.targets.end(),
+                                            [&](const TargetData& d) { return d.target == text; });
+            if (found != saved_.targets.end() && !found->bytes.empty() && found->bytes.size() <= kMaxKeptText) {
+                earlier_.push_back(found->bytes);
+                break;
+            }
+        }
         // Before the clipboard is touched: from here on, whatever becomes
         // of this run, the saved clipboard outlives it.
         return !saved_.owned || StartKeeper(why);
@@ -179,17 +197,25 @@ public:
             return false;
         }
         if (!ModifiersReleased(why)) return false;
-        if (!selections_.Own(clipboard_, TextContents(selections_, replacement), why)) return false;
-        touched_ = true;
-        offered_ = std::string(replacement);
+        earlier_.emplace_back(original);
+        // A manager that already copied the window's copy is a copier to
+        // wait for (see Settle).
+        if (const Window owner = selections_.Owner(clipboard_);
+            owner != None && !selections_.Owns(clipboard_) && !SameClient(owner, focus_)) {
+            std::string held;
+            std::string readWhy;
+            copier_ = copier_ || (selections_.ReadText(clipboard_, held, readWhy) && Earlier(held));
+        }
+        const std::vector<Atom> pasteFrom =
+            terminal ? std::vector<Atom>{clipboard_, XA_PRIMARY} : std::vector<Atom>{clipboard_};
         // Terminals paste PRIMARY on Shift+Insert; owning it also removes
         // the highlight of the text about to be erased.
-        if (terminal && !selections_.Own(XA_PRIMARY, TextContents(selections_, replacement), why)) return false;
-        // Until the window has pasted, nobody else gets the text.
-        selections_.ServeOnlyClientOf(clipboard_, focus_);
-        selections_.ServeOnlyClientOf(XA_PRIMARY, focus_);
+        for (const Atom selection : pasteFrom)
+            if (!Offer(selection, replacement, why)) return false;
+        touched_ = true;
+        offered_ = std::string(replacement);
         // Whatever took the clipboard in the meantime would be pasted.
-        if (!StillOffered(replacement, terminal, why)) return false;
+        if (!Settle(replacement, pasteFrom, why)) return false;
         if (terminal) {
             const KeyCode backspace = XKeysymToKeycode(display_, XK_BackSpace);
             for (std::size_t i = CursorPositions(original); i > 0; --i) Press(backspace, true), Press(backspace, false);
@@ -197,21 +223,38 @@ public:
         Tap(XK_Insert, XK_Shift_L);
         // Another program may take the clipboard before the window asks
         // for it: a clipboard manager keeping a copy, which then serves the
-        // same text, or one with a text of its own, which the window would
-        // paste in place of the original.
-        bool taken = false;
-        const bool pasted = selections_.WaitFor(
-            [&](const XEvent&) {
-                if (PastedIntoFocus(clipboard_) || PastedIntoFocus(XA_PRIMARY)) return true;
-                taken = !selections_.Owns(clipboard_) && (!terminal || !selections_.Owns(XA_PRIMARY));
-                return taken;
-            },
-            kPasteTimeout);
+        // same text; a manager's late copy of an older text, taken back
+        // here, though the window may have asked the manager already (the
+        // read-back after the paste finds that); or one with a text of its
+        // own, which the window would paste in place of the original.
+        const auto deadline = std::chrono::steady_clock::now() + kPasteTimeout;
+        bool pasted = false;
+        bool takenBack = false;
+        for (int takeBacks = 0;; ++takeBacks) {
+            bool taken = false;
+            const auto left =
+                std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+            pasted = left.count() > 0 && selections_.WaitFor(
+                [&](const XEvent&) {
+                    if (PastedIntoFocus(clipboard_) || PastedIntoFocus(XA_PRIMARY)) return true;
+                    taken = !selections_.Owns(clipboard_) && (!terminal || !selections_.Owns(XA_PRIMARY));
+                    return taken;
+                },
+                left);
+            if (!pasted || !taken || StillOffered(replacement, terminal, why)) break;
+            if (takeBacks == kMaxTakeBacks || !TakeBackLateCopies(replacement, pasteFrom, why)) {
+                why += "; the window may have pasted that text in place of \"" + std::string(original) +
+                       "\": check it";
+                return false;
+            }
+            takenBack = true;
+        }
         selections_.ServeOnlyClientOf(clipboard_, None);
         selections_.ServeOnlyClientOf(XA_PRIMARY, None);
-        if (pasted && taken && !StillOffered(replacement, terminal, why)) {
-            why += "; the window may have pasted that text in place of \"" + std::string(original) +
-                   "\": check it";
+        if (!pasted && takenBack) {
+            why = "a clipboard manager took the clipboard back with an older text after Shift+Insert, and the "
+                  "window did not ask for the repair within 2 s: it may have pasted that text in place of \"" +
+                  std::string(original) + "\": check it";
             return false;
         }
         if (!pasted) {
@@ -258,12 +301,12 @@ public:
             return !touched_;
         }
         // A clipboard that another program took since, with a text that is
-        // not the one this run put there (or had copied), is newer than the
-        // run: it stays.
+        // not one this run put there, had copied or saved (a manager's
+        // copy), is newer than the run: it stays.
         if (!selections_.Owns(clipboard_)) {
             std::string now;
             std::string readWhy;
-            if (!selections_.ReadText(clipboard_, now, readWhy) || now.empty() || now != offered_) {
+            if (!selections_.ReadText(clipboard_, now, readWhy) || now.empty() || (now != offered_ && !Earlier(now))) {
                 TellKeeper('L');
                 return true;
             }
@@ -353,6 +396,20 @@ private:
     bool CopySelection(const std::string& expected, std::string& text, std::string& why) {
         // An empty clipboard of ours first, so that a new owner means a copy.
         if (!ModifiersReleased(why)) return false;
+        // Reading back the repair: a clipboard that another program took
+        // since with a text of its own is newer than the run, and is not
+        // taken again.
+        if (const Window owner = selections_.Owner(clipboard_);
+            touched_ && owner != None && !selections_.Owns(clipboard_) && !SameClient(owner, focus_)) {
+            std::string held;
+            std::string readWhy;
+            if (selections_.ReadText(clipboard_, held, readWhy) && !held.empty() && held != offered_ &&
+                !Earlier(held)) {
+                why = "another program took the clipboard during the repair, with a text of its own, which was "
+                      "left to it";
+                return false;
+            }
+        }
         if (!selections_.Own(clipboard_, SelectionContents{true, {}}, why)) return false;
         touched_ = true;
         offered_.clear();
@@ -366,6 +423,9 @@ private:
             const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
             const bool copied = left.count() > 0 && selections_.WaitFor(
                 [&](const XEvent& e) {
+                    // Another program asking for this empty clipboard is
+                    // most likely a manager copying every change.
+                    copier_ = copier_ || OtherClientRefused(clipboard_);
                     if (e.type != fixesEvent_ + XFixesSelectionNotify) return false;
                     const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(e);
                     return notify.selection == clipboard_ && SameClient(notify.owner, focus_);
@@ -375,6 +435,7 @@ private:
             std::string copy;
             if (!selections_.ReadText(clipboard_, copy, why)) return false;
             offered_ = copy;  // ours to replace at the end: the run made this copy
+            earlier_.push_back(copy);
             // A copy made by an earlier key, late, is not what is selected now.
             if (copy == expected) {
                 text = std::move(copy);
@@ -472,6 +533,70 @@ private:
         return true;
     }
 
+    // Whether `text` is one this run met before the repair: the saved
+    // clipboard, the window's copy, the original selection. A program other
+    // than the window that serves it is a clipboard manager, late with a
+    // copy of an owner it saw earlier in the run.
+    bool Earlier(std::string_view text) const {
+        return !text.empty() && std::find(earlier_.begin(), earlier_.end(), text) != earlier_.end();
+    }
+
+    // Owns `selection` with `text`, served only to the focused window
+    // until it has pasted.
+    bool Offer(Atom selection, std::string_view text, std::string& why) {
+        if (!selections_.Own(selection, TextContents(selections_, text), why)) return false;
+        selections_.ServeOnlyClientOf(selection, focus_);
+        return true;
+    }
+
+    // Takes back each of `selections` that another program took with an
+    // earlier text of this run; false, with why, when one holds a text of
+    // its own.
+    bool TakeBackLateCopies(std::string_view text, const std::vector<Atom>& selections, std::string& why) {
+        for (const Atom selection : selections) {
+            if (selections_.Owns(selection)) continue;
+            std::string held;
+            std::string readWhy;
+            if (!selections_.ReadText(selection, held, readWhy) || held == text) continue;
+            if (!Earlier(held)) {
+                why = std::string("another program took the ") +
+                      (selection == XA_PRIMARY ? "primary selection" : "clipboard") +
+                      " during the repair, with a text of its own";
+                return false;
+            }
+            copier_ = true;
+            if (!Offer(selection, text, why)) return false;
+        }
+        return true;
+    }
+
+    // Before the paste key: the repair must be what the window gets. A
+    // clipboard manager copies each new clipboard and takes it with the
+    // copy, and under load late: its copy of the window's copy may land
+    // after the run took the clipboard with the repair, and a paste then
+    // would put the original back. Such copies are taken back; once a
+    // manager is known to run, the paste waits until it has looked at the
+    // repair (it asks and is refused, and copies nothing), the clipboard
+    // still ours, or kSettleTimeout has passed.
+    bool Settle(std::string_view text, const std::vector<Atom>& selections, std::string& why) {
+        const auto looked = [&] { return OtherClientRefused(clipboard_); };
+        const auto lost = [&] {
+            return std::any_of(selections.begin(), selections.end(),
+                               [&](Atom s) { return !selections_.Owns(s); });
+        };
+        for (int takeBacks = 0;; ++takeBacks) {
+            selections_.HandlePending();
+            if (lost()) {
+                if (takeBacks == kMaxTakeBacks) return StillOffered(text, selections.size() > 1, why);
+                if (!TakeBackLateCopies(text, selections, why)) return false;
+                continue;
+            }
+            if (!copier_ || looked()) return true;
+            selections_.WaitFor([&](const XEvent&) { return lost() || looked(); }, kSettleTimeout);
+            if (!lost()) return true;
+        }
+    }
+
     // Waits until the focused window's PRIMARY holds `text`: the keys that
     // select it are handled one by one, and the window may be read between
     // two of them. A window may keep PRIMARY and change only what it
@@ -490,6 +615,13 @@ private:
             }
             selections_.WaitFor([](const XEvent&) { return false; }, milliseconds{20});
         }
+    }
+
+    // Whether a program other than the focused window asked for what this
+    // run offers in `selection`, and was refused.
+    bool OtherClientRefused(Atom selection) const {
+        const std::vector<Window> refused = selections_.RefusedTo(selection);
+        return std::any_of(refused.begin(), refused.end(), [&](Window w) { return !SameClient(w, focus_); });
     }
 
     bool PastedIntoFocus(Atom selection) const {
@@ -605,6 +737,8 @@ private:
     bool touched_ = false;    // the clipboard was taken to paste
     bool typing_ = false;     // the first key was sent
     std::string offered_;     // the text the clipboard was last given by this run
+    std::vector<std::string> earlier_;  // texts met before the repair (see Earlier)
+    bool copier_ = false;     // a clipboard manager copying every change was seen
     int keeper_ = -1;         // the keeper's command pipe
     int keeperAnswer_ = -1;   // and its answer
 };
@@ -663,19 +797,19 @@ void X11Desktop::RunKeeper(int commands, int answers, Window run) {
     XSetIOErrorHandler([](Display*) -> int { ::_exit(0); });
     Selections selections(display);
     const Atom clipboard = selections.Intern("CLIPBOARD");
+    const unsigned long mask = x11::ResourceIdMask(display);
+    const auto runCopied = [&] {
+        const Window owner = selections.Owner(clipboard);
+        return copied != None && owner != None && (owner & ~mask) == (copied & ~mask);
+    };
     if (got != 1) {
         // The run ended untold, or was killed: the X server takes its
         // selections away as its connection closes, which may come a moment
         // after the pipe did. A clipboard the run held goes back to what it
         // was; one another program took is newer, and stays.
-        const unsigned long mask = x11::ResourceIdMask(display);
         const auto runOwns = [&] {
             const Window owner = selections.Owner(clipboard);
             return owner != None && (owner & ~mask) == (run & ~mask);
-        };
-        const auto runCopied = [&] {
-            const Window owner = selections.Owner(clipboard);
-            return copied != None && owner != None && (owner & ~mask) == (copied & ~mask);
         };
         int fixesEvent = 0;
         int fixesError = 0;
@@ -688,8 +822,16 @@ void X11Desktop::RunKeeper(int commands, int answers, Window run) {
         if (selections.Owner(clipboard) != None && !runOwns() && !runCopied()) ::_exit(0);
     }
     std::string why;
-    if (!selections.Own(clipboard, std::move(saved_), why)) ::_exit(1);
+    const auto saved = std::make_shared<const SelectionContents>(std::move(saved_));
+    if (!selections.Own(clipboard, saved, why)) ::_exit(1);
     XSync(display, False);
+    // Killed after its copy key went, the run may be gone before the
+    // window copies: that copy, landing now, is the run's too, and gives
+    // way to the saved clipboard again.
+    if (got != 1 && copied != None &&
+        selections.WaitFor([&](const XEvent&) { return runCopied(); }, kCopyTimeout) &&
+        !selections.Own(clipboard, saved, why))
+        ::_exit(1);
     [[maybe_unused]] const ssize_t told = ::write(answers, "k", 1);
     ::close(answers);
     // A clipboard manager keeps a copy when asked, and then owns the

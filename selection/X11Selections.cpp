@@ -279,6 +279,10 @@ bool Selections::ReadAll(Atom selection, SelectionContents& contents, std::strin
 }
 
 bool Selections::Own(Atom selection, SelectionContents contents, std::string& why) {
+    return Own(selection, std::make_shared<const SelectionContents>(std::move(contents)), why);
+}
+
+bool Selections::Own(Atom selection, std::shared_ptr<const SelectionContents> contents, std::string& why) {
     Time now = CurrentTime;
     if (!ServerTime(now, why)) return false;
     XSetSelectionOwner(display_, selection, window_, now);
@@ -286,7 +290,7 @@ bool Selections::Own(Atom selection, SelectionContents contents, std::string& wh
         why = "the X server did not give us the selection";
         return false;
     }
-    offers_[selection] = Offer{std::make_shared<const SelectionContents>(std::move(contents)), now, {}};
+    offers_[selection] = Offer{std::move(contents), now, {}, {}};
     return true;
 }
 
@@ -307,6 +311,11 @@ void Selections::Disown(Atom selection) {
 std::vector<Window> Selections::ServedTo(Atom selection) const {
     const auto offer = offers_.find(selection);
     return offer == offers_.end() ? std::vector<Window>{} : offer->second.servedTo;
+}
+
+std::vector<Window> Selections::RefusedTo(Atom selection) const {
+    const auto offer = offers_.find(selection);
+    return offer == offers_.end() ? std::vector<Window>{} : offer->second.refusedTo;
 }
 
 std::size_t Selections::MaxChunkBytes() const {
@@ -375,6 +384,8 @@ void Selections::Answer(const XSelectionRequestEvent& request) {
                 }
                 reply.property = property;
                 offer->second.servedTo.push_back(request.requestor);
+            } else {
+                offer->second.refusedTo.push_back(request.requestor);
             }
         }
     }

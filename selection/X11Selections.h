@@ -91,6 +91,8 @@ public:
     // The contents are kept once, however many requestors are served at
     // the same time: pass them with std::move to keep them only here.
     bool Own(Atom selection, SelectionContents contents, std::string& why);
+    // The same with contents already shared, to offer them again.
+    bool Own(Atom selection, std::shared_ptr<const SelectionContents> contents, std::string& why);
     // While set, the data of `selection` (not its TARGETS) goes only to
     // windows of the client that owns `window`, and others are refused: a
     // clipboard manager that copies every new clipboard and then offers the
@@ -105,6 +107,9 @@ public:
     // The windows whose requests for data (not TARGETS or TIMESTAMP) of
     // `selection` were answered since it was owned, in order.
     std::vector<Window> ServedTo(Atom selection) const;
+    // The windows whose requests for data of `selection` were refused since
+    // it was owned: it had no such data, or served only another client.
+    std::vector<Window> RefusedTo(Atom selection) const;
     // Whether a large answer is still being sent in pieces.
     bool Transferring() const { return !transfers_.empty(); }
     // Gives up the transfers whose requestor has asked for no piece for
@@ -123,6 +128,7 @@ private:
         std::shared_ptr<const SelectionContents> contents;
         Time since = CurrentTime;
         std::vector<Window> servedTo;
+        std::vector<Window> refusedTo;
         Window onlyClientOf = None;
     };
     // A large answer sent in pieces: the requestor deletes the property,
