@@ -302,7 +302,14 @@ public:
         }
         // A clipboard that another program took since, with a text that is
         // not one this run put there, had copied or saved (a manager's
-        // copy), is newer than the run: it stays.
+        // copy), is newer than the run: it stays. One taken after this
+        // look stays too: the keeper takes the clipboard as of now, which
+        // the X server refuses once it has changed owner since.
+        Time looked = CurrentTime;
+        if (!selections_.ServerTime(looked, why)) {
+            TellKeeper('L');
+            return false;
+        }
         if (!selections_.Owns(clipboard_)) {
             std::string now;
             std::string readWhy;
@@ -315,7 +322,7 @@ public:
             selections_.Disown(clipboard_);
             return true;
         }
-        return KeeperRestores(why);
+        return KeeperRestores(looked, why);
     }
 
     bool SwitchLayout(KeyboardLayout target, std::string& why) override {
@@ -720,7 +727,9 @@ private:
     void TellKeeper(char command);
     // Tells the keeper that `owner` holds a copy the run asked for.
     void KeeperMayReplace(Window owner);
-    bool KeeperRestores(std::string& why);
+    // Tells the keeper to offer the saved clipboard as of server time
+    // `looked`, and waits until it does.
+    bool KeeperRestores(Time looked, std::string& why);
 
     // Closed last, after the window of selections_ is gone.
     std::unique_ptr<Display, decltype(&XCloseDisplay)> connection_;
@@ -779,18 +788,21 @@ void X11Desktop::RunKeeper(int commands, int answers, Window run) {
     ::close_range(3, static_cast<unsigned>(low - 1), 0);
     ::close_range(static_cast<unsigned>(low + 1), static_cast<unsigned>(high - 1), 0);
     ::close_range(static_cast<unsigned>(high + 1), ~0U, 0);
-    // Commands: R, L, or C and a window (whose client's copy the run made).
+    // Commands: R and a server time, L, or C and a window (whose client's
+    // copy the run made). Each is written in one write() of a few bytes,
+    // so read in one too.
     char command = 0;
     ssize_t got = 0;
     Window copied = None;
+    Time looked = CurrentTime;
     for (;;) {
         while ((got = ::read(commands, &command, 1)) < 0 && errno == EINTR) {
         }
         if (got != 1 || command != 'C') break;
-        // Written in one write() of a few bytes, so read in one too.
         if (::read(commands, &copied, sizeof copied) != static_cast<ssize_t>(sizeof copied)) got = 0;
     }
     if (got == 1 && command != 'R') ::_exit(0);
+    if (got == 1 && ::read(commands, &looked, sizeof looked) != static_cast<ssize_t>(sizeof looked)) ::_exit(0);
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) ::_exit(1);
     XSetErrorHandler(IgnoreXError);
@@ -823,7 +835,9 @@ void X11Desktop::RunKeeper(int commands, int answers, Window run) {
     }
     std::string why;
     const auto saved = std::make_shared<const SelectionContents>(std::move(saved_));
-    if (!selections.Own(clipboard, saved, why)) ::_exit(1);
+    // As of the time the run looked (CurrentTime when it did not): a
+    // program that took the clipboard since keeps it.
+    if (!selections.Own(clipboard, saved, why, looked)) ::_exit(1);
     XSync(display, False);
     // Killed after its copy key went, the run may be gone before the
     // window copies: that copy, landing now, is the run's too, and gives
@@ -862,12 +876,16 @@ void X11Desktop::TellKeeper(char command) {
     keeper_ = -1;
 }
 
-bool X11Desktop::KeeperRestores(std::string& why) {
+bool X11Desktop::KeeperRestores(Time looked, std::string& why) {
     if (keeper_ < 0) {
         why = "the process keeping it is gone";
         return false;
     }
-    TellKeeper('R');
+    char message[1 + sizeof looked] = {'R'};
+    std::memcpy(message + 1, &looked, sizeof looked);
+    [[maybe_unused]] const ssize_t told = ::write(keeper_, message, sizeof message);
+    ::close(keeper_);
+    keeper_ = -1;
     // The run ends once the clipboard is offered again, so that a paste
     // right after it finds the user's clipboard.
     pollfd answer{keeperAnswer_, POLLIN, 0};

@@ -293,9 +293,10 @@ bool Selections::Own(Atom selection, SelectionContents contents, std::string& wh
     return Own(selection, std::make_shared<const SelectionContents>(std::move(contents)), why);
 }
 
-bool Selections::Own(Atom selection, std::shared_ptr<const SelectionContents> contents, std::string& why) {
-    Time now = CurrentTime;
-    if (!ServerTime(now, why)) return false;
+bool Selections::Own(Atom selection, std::shared_ptr<const SelectionContents> contents, std::string& why,
+                     Time at) {
+    Time now = at;
+    if (now == CurrentTime && !ServerTime(now, why)) return false;
     XSetSelectionOwner(display_, selection, window_, now);
     if (XGetSelectionOwner(display_, selection) != window_) {
         why = "the X server did not give us the selection";

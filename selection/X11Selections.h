@@ -91,8 +91,11 @@ public:
     // The contents are kept once, however many requestors are served at
     // the same time: pass them with std::move to keep them only here.
     bool Own(Atom selection, SelectionContents contents, std::string& why);
-    // The same with contents already shared, to offer them again.
-    bool Own(Atom selection, std::shared_ptr<const SelectionContents> contents, std::string& why);
+    // The same with contents already shared, to offer them again; as of
+    // server time `at` when given, which fails when another client took
+    // the selection after that time.
+    bool Own(Atom selection, std::shared_ptr<const SelectionContents> contents, std::string& why,
+             Time at = CurrentTime);
     // While set, the data of `selection` (not its TARGETS) goes only to
     // windows of the client that owns `window`, and others are refused: a
     // clipboard manager that copies every new clipboard and then offers the
