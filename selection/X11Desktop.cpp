@@ -198,10 +198,12 @@ public:
         }
         if (!ModifiersReleased(why)) return false;
         earlier_.emplace_back(original);
-        // A manager that already copied the window's copy is a copier to
-        // wait for (see Settle).
+        // After the run's copy key, a program other than the window that
+        // holds an earlier text is a manager copying every change, to wait
+        // for (see Settle). Before it (a terminal), the owner is the one
+        // the clipboard was saved from.
         if (const Window owner = selections_.Owner(clipboard_);
-            owner != None && !selections_.Owns(clipboard_) && !SameClient(owner, focus_)) {
+            touched_ && owner != None && !selections_.Owns(clipboard_) && !SameClient(owner, focus_)) {
             std::string held;
             std::string readWhy;
             copier_ = copier_ || (selections_.ReadText(clipboard_, held, readWhy) && Earlier(held));
