@@ -790,9 +790,9 @@ void X11Desktop::RunKeeper(int commands, int answers, Window run) {
     ::close_range(3, static_cast<unsigned>(low - 1), 0);
     ::close_range(static_cast<unsigned>(low + 1), static_cast<unsigned>(high - 1), 0);
     ::close_range(static_cast<unsigned>(high + 1), ~0U, 0);
-    // Commands: R and a server time, L, or C and a window (whose client's
-    // copy the run made). Each is written in one write() of a few bytes,
-    // so read in one too.
+    // Commands: R (then, to the pipe's end, a server time and the run's
+    // texts), L, or C and a window (whose client's copy the run made),
+    // written in one write() of a few bytes, so read in one too.
     char command = 0;
     ssize_t got = 0;
     Window copied = None;
@@ -804,7 +804,22 @@ void X11Desktop::RunKeeper(int commands, int answers, Window run) {
         if (::read(commands, &copied, sizeof copied) != static_cast<ssize_t>(sizeof copied)) got = 0;
     }
     if (got == 1 && command != 'R') ::_exit(0);
-    if (got == 1 && ::read(commands, &looked, sizeof looked) != static_cast<ssize_t>(sizeof looked)) ::_exit(0);
+    // The run's texts, each after its length: a copy of one of them is the
+    // run's doing, not a newer clipboard.
+    std::vector<std::string> runTexts;
+    if (got == 1) {
+        std::string rest;
+        if (!posix::ReadAll(commands, rest) || rest.size() < sizeof looked) ::_exit(0);
+        std::memcpy(&looked, rest.data(), sizeof looked);
+        for (std::size_t at = sizeof looked; at + sizeof(std::uint32_t) <= rest.size();) {
+            std::uint32_t length = 0;
+            std::memcpy(&length, rest.data() + at, sizeof length);
+            at += sizeof length;
+            if (length > rest.size() - at) break;
+            runTexts.push_back(rest.substr(at, length));
+            at += length;
+        }
+    }
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) ::_exit(1);
     XSetErrorHandler(IgnoreXError);
@@ -838,8 +853,15 @@ void X11Desktop::RunKeeper(int commands, int answers, Window run) {
     std::string why;
     const auto saved = std::make_shared<const SelectionContents>(std::move(saved_));
     // As of the time the run looked (CurrentTime when it did not): a
-    // program that took the clipboard since keeps it.
-    if (!selections.Own(clipboard, saved, why, looked)) ::_exit(1);
+    // program that took the clipboard since keeps it, unless what it holds
+    // is a copy of one of the run's texts (a clipboard manager's).
+    if (!selections.Own(clipboard, saved, why, looked)) {
+        std::string held;
+        if (!selections.ReadText(clipboard, held, why) || held.empty() ||
+            std::find(runTexts.begin(), runTexts.end(), held) == runTexts.end() ||
+            !selections.Own(clipboard, saved, why))
+            ::_exit(1);
+    }
     XSync(display, False);
     // Killed after its copy key went, the run may be gone before the
     // window copies: that copy, landing now, is the run's too, and gives
@@ -883,9 +905,16 @@ bool X11Desktop::KeeperRestores(Time looked, std::string& why) {
         why = "the process keeping it is gone";
         return false;
     }
-    char message[1 + sizeof looked] = {'R'};
-    std::memcpy(message + 1, &looked, sizeof looked);
-    [[maybe_unused]] const ssize_t told = ::write(keeper_, message, sizeof message);
+    std::string message = "R";
+    message.append(reinterpret_cast<const char*>(&looked), sizeof looked);
+    std::vector<std::string> texts = earlier_;
+    texts.push_back(offered_);
+    for (const std::string& text : texts) {
+        const auto length = static_cast<std::uint32_t>(text.size());
+        message.append(reinterpret_cast<const char*>(&length), sizeof length);
+        message += text;
+    }
+    [[maybe_unused]] const bool told = posix::WriteAll(keeper_, message);
     ::close(keeper_);
     keeper_ = -1;
     // The run ends once the clipboard is offered again, so that a paste
