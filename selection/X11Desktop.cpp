@@ -73,6 +73,10 @@ constexpr milliseconds kRecentSelection{60000};
 constexpr milliseconds kRunDeadline{1500};
 // How long the keeper may take to offer the saved clipboard when asked.
 constexpr milliseconds kKeeperTimeout{1000};
+// How long after a killed run the window's copy, asked for by the run's
+// copy key, may still come and be replaced by the keeper: on a loaded
+// machine a window handles that key well after the run's own wait ends.
+constexpr milliseconds kLateCopyTimeout{3000};
 // How long a clipboard manager may take to look at the repair the run
 // offers (and be refused it) before the paste key goes; and how often the
 // run takes the clipboard back from a manager's late copy of an older text.
@@ -827,9 +831,13 @@ void X11Desktop::RunKeeper(int commands, int answers, Window run) {
     Selections selections(display);
     const Atom clipboard = selections.Intern("CLIPBOARD");
     const unsigned long mask = x11::ResourceIdMask(display);
+    // The client of the window the run copied from: while that window
+    // lives, for the X server gives a gone client's ids to the next one.
     const auto runCopied = [&] {
         const Window owner = selections.Owner(clipboard);
-        return copied != None && owner != None && (owner & ~mask) == (copied & ~mask);
+        XWindowAttributes attributes;
+        return copied != None && owner != None && (owner & ~mask) == (copied & ~mask) &&
+               XGetWindowAttributes(display, copied, &attributes) != 0;
     };
     if (got != 1) {
         // The run ended untold, or was killed: the X server takes its
@@ -864,10 +872,10 @@ void X11Desktop::RunKeeper(int commands, int answers, Window run) {
     }
     XSync(display, False);
     // Killed after its copy key went, the run may be gone before the
-    // window copies: that copy, landing now, is the run's too, and gives
-    // way to the saved clipboard again.
+    // window copies: that copy, landing within kLateCopyTimeout, is the
+    // run's too, and gives way to the saved clipboard again.
     if (got != 1 && copied != None &&
-        selections.WaitFor([&](const XEvent&) { return runCopied(); }, kCopyTimeout) &&
+        selections.WaitFor([&](const XEvent&) { return runCopied(); }, kLateCopyTimeout) &&
         !selections.Own(clipboard, saved, why))
         ::_exit(1);
     [[maybe_unused]] const ssize_t told = ::write(answers, "k", 1);
