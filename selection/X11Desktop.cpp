@@ -36,6 +36,8 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "CursorPositions.h"
 #include "Desktop.h"
@@ -73,6 +75,18 @@ constexpr milliseconds kRecentSelection{60000};
 constexpr milliseconds kRunDeadline{1500};
 // How long the keeper may take to offer the saved clipboard when asked.
 constexpr milliseconds kKeeperTimeout{1000};
+// How long after a killed run the window's copy, asked for by the run's
+// copy key, may still come and be replaced by the keeper: on a loaded
+// machine a window handles that key well after the run's own wait ends.
+constexpr milliseconds kLateCopyTimeout{3000};
+// How long a clipboard manager may take to look at the repair the run
+// offers (and be refused it) before the paste key goes; and how often the
+// run takes the clipboard back from a manager's late copy of an older text.
+constexpr milliseconds kSettleTimeout{500};
+constexpr int kMaxTakeBacks = 4;
+// The saved clipboard's text is kept to recognise a manager's copy of it
+// when no longer than this.
+constexpr std::size_t kMaxKeptText = std::size_t{1} << 20;
 
 // Whether X server time `later` comes after `earlier` (32-bit, wrapping).
 bool After(Time later, Time earlier) {
@@ -132,6 +146,14 @@ public:
     bool SaveClipboard(std::string& why) override {
         if (!selections_.ReadAll(clipboard_, saved_, why)) return false;
         saved_ok_ = true;
+        for (const Atom text : {selections_.Intern("UTF8_STRING"), static_cast<Atom>(XA_STRING)}) {
+            const auto found = std::find_if(saved_.targets.begin(), saved_.targets.end(),
+                                            [&](const TargetData& d) { return d.target == text; });
+            if (found != saved_.targets.end() && !found->bytes.empty() && found->bytes.size() <= kMaxKeptText) {
+                earlier_.push_back(found->bytes);
+                break;
+            }
+        }
         // Before the clipboard is touched: from here on, whatever becomes
         // of this run, the saved clipboard outlives it.
         return !saved_.owned || StartKeeper(why);
@@ -194,17 +216,27 @@ public:
             return false;
         }
         if (!ModifiersReleased(why)) return false;
-        if (!selections_.Own(clipboard_, TextContents(selections_, replacement), why)) return false;
-        touched_ = true;
-        offered_ = std::string(replacement);
+        earlier_.emplace_back(original);
+        // After the run's copy key, a program other than the window that
+        // holds an earlier text is a manager copying every change, to wait
+        // for (see Settle). Before it (a terminal), the owner is the one
+        // the clipboard was saved from.
+        if (const Window owner = selections_.Owner(clipboard_);
+            touched_ && owner != None && !selections_.Owns(clipboard_) && !SameClient(owner, focus_)) {
+            std::string held;
+            std::string readWhy;
+            copier_ = copier_ || (selections_.ReadText(clipboard_, held, readWhy) && Earlier(held));
+        }
+        const std::vector<Atom> pasteFrom =
+            terminal ? std::vector<Atom>{clipboard_, XA_PRIMARY} : std::vector<Atom>{clipboard_};
         // Terminals paste PRIMARY on Shift+Insert; owning it also removes
         // the highlight of the text about to be erased.
-        if (terminal && !selections_.Own(XA_PRIMARY, TextContents(selections_, replacement), why)) return false;
-        // Until the window has pasted, nobody else gets the text.
-        selections_.ServeOnlyClientOf(clipboard_, focus_);
-        selections_.ServeOnlyClientOf(XA_PRIMARY, focus_);
+        for (const Atom selection : pasteFrom)
+            if (!Offer(selection, replacement, why)) return false;
+        touched_ = true;
+        offered_ = std::string(replacement);
         // Whatever took the clipboard in the meantime would be pasted.
-        if (!StillOffered(replacement, terminal, why)) return false;
+        if (!Settle(replacement, pasteFrom, why)) return false;
         if (terminal) {
             const KeyCode backspace = XKeysymToKeycode(display_, XK_BackSpace);
             for (std::size_t i = CursorPositions(original); i > 0; --i) Press(backspace, true), Press(backspace, false);
@@ -216,21 +248,38 @@ public:
         Tap(XK_Insert, XK_Shift_L);
         // Another program may take the clipboard before the window asks
         // for it: a clipboard manager keeping a copy, which then serves the
-        // same text, or one with a text of its own, which the window would
-        // paste in place of the original.
-        bool taken = false;
-        const bool pasted = selections_.WaitFor(
-            [&](const XEvent&) {
-                if (PastedIntoFocus(clipboard_) || PastedIntoFocus(XA_PRIMARY)) return true;
-                taken = !selections_.Owns(clipboard_) && (!terminal || !selections_.Owns(XA_PRIMARY));
-                return taken;
-            },
-            kPasteTimeout);
+        // same text; a manager's late copy of an older text, taken back
+        // here, though the window may have asked the manager already (the
+        // read-back after the paste finds that); or one with a text of its
+        // own, which the window would paste in place of the original.
+        const auto deadline = std::chrono::steady_clock::now() + kPasteTimeout;
+        bool pasted = false;
+        bool takenBack = false;
+        for (int takeBacks = 0;; ++takeBacks) {
+            bool taken = false;
+            const auto left =
+                std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+            pasted = left.count() > 0 && selections_.WaitFor(
+                [&](const XEvent&) {
+                    if (PastedIntoFocus(clipboard_) || PastedIntoFocus(XA_PRIMARY)) return true;
+                    taken = !selections_.Owns(clipboard_) && (!terminal || !selections_.Owns(XA_PRIMARY));
+                    return taken;
+                },
+                left);
+            if (!pasted || !taken || StillOffered(replacement, terminal, why)) break;
+            if (takeBacks == kMaxTakeBacks || !TakeBackLateCopies(replacement, pasteFrom, why)) {
+                why += "; the window may have pasted that text in place of \"" + std::string(original) +
+                       "\": check it";
+                return false;
+            }
+            takenBack = true;
+        }
         selections_.ServeOnlyClientOf(clipboard_, None);
         selections_.ServeOnlyClientOf(XA_PRIMARY, None);
-        if (pasted && taken && !StillOffered(replacement, terminal, why)) {
-            why += "; the window may have pasted that text in place of \"" + std::string(original) +
-                   "\": check it";
+        if (!pasted && takenBack) {
+            why = "a clipboard manager took the clipboard back with an older text after Shift+Insert, and the "
+                  "window did not ask for the repair within 2 s: it may have pasted that text in place of \"" +
+                  std::string(original) + "\": check it";
             return false;
         }
         if (!pasted) {
@@ -315,12 +364,19 @@ public:
             return !touched_;
         }
         // A clipboard that another program took since, with a text that is
-        // not the one this run put there (or had copied), is newer than the
-        // run: it stays.
+        // not one this run put there, had copied or saved (a manager's
+        // copy), is newer than the run: it stays. One taken after this
+        // look stays too: the keeper takes the clipboard as of now, which
+        // the X server refuses once it has changed owner since.
+        Time looked = CurrentTime;
+        if (!selections_.ServerTime(looked, why)) {
+            TellKeeper('L');
+            return false;
+        }
         if (!selections_.Owns(clipboard_)) {
             std::string now;
             std::string readWhy;
-            if (!selections_.ReadText(clipboard_, now, readWhy) || now.empty() || now != offered_) {
+            if (!selections_.ReadText(clipboard_, now, readWhy) || now.empty() || (now != offered_ && !Earlier(now))) {
                 TellKeeper('L');
                 return true;
             }
@@ -329,7 +385,7 @@ public:
             selections_.Disown(clipboard_);
             return true;
         }
-        return KeeperRestores(why);
+        return KeeperRestores(looked, why);
     }
 
     bool SwitchLayout(KeyboardLayout target, std::string& why) override {
@@ -410,6 +466,20 @@ private:
     bool CopySelection(const std::string& expected, std::string& text, std::string& why) {
         // An empty clipboard of ours first, so that a new owner means a copy.
         if (!ModifiersReleased(why)) return false;
+        // Reading back the repair: a clipboard that another program took
+        // since with a text of its own is newer than the run, and is not
+        // taken again.
+        if (const Window owner = selections_.Owner(clipboard_);
+            touched_ && owner != None && !selections_.Owns(clipboard_) && !SameClient(owner, focus_)) {
+            std::string held;
+            std::string readWhy;
+            if (selections_.ReadText(clipboard_, held, readWhy) && !held.empty() && held != offered_ &&
+                !Earlier(held)) {
+                why = "another program took the clipboard during the repair, with a text of its own, which was "
+                      "left to it";
+                return false;
+            }
+        }
         if (!selections_.Own(clipboard_, SelectionContents{true, {}}, why)) return false;
         touched_ = true;
         offered_.clear();
@@ -423,6 +493,9 @@ private:
             const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
             const bool copied = left.count() > 0 && selections_.WaitFor(
                 [&](const XEvent& e) {
+                    // Another program asking for this empty clipboard is
+                    // most likely a manager copying every change.
+                    copier_ = copier_ || OtherClientRefused(clipboard_);
                     if (e.type != fixesEvent_ + XFixesSelectionNotify) return false;
                     const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(e);
                     return notify.selection == clipboard_ && SameClient(notify.owner, focus_);
@@ -432,6 +505,7 @@ private:
             std::string copy;
             if (!selections_.ReadText(clipboard_, copy, why)) return false;
             offered_ = copy;  // ours to replace at the end: the run made this copy
+            earlier_.push_back(copy);
             // A copy made by an earlier key, late, is not what is selected now.
             if (copy == expected || copyOnly_) {
                 text = std::move(copy);
@@ -538,6 +612,70 @@ private:
         return true;
     }
 
+    // Whether `text` is one this run met before the repair: the saved
+    // clipboard, the window's copy, the original selection. A program other
+    // than the window that serves it is a clipboard manager, late with a
+    // copy of an owner it saw earlier in the run.
+    bool Earlier(std::string_view text) const {
+        return !text.empty() && std::find(earlier_.begin(), earlier_.end(), text) != earlier_.end();
+    }
+
+    // Owns `selection` with `text`, served only to the focused window
+    // until it has pasted.
+    bool Offer(Atom selection, std::string_view text, std::string& why) {
+        if (!selections_.Own(selection, TextContents(selections_, text), why)) return false;
+        selections_.ServeOnlyClientOf(selection, focus_);
+        return true;
+    }
+
+    // Takes back each of `selections` that another program took with an
+    // earlier text of this run; false, with why, when one holds a text of
+    // its own.
+    bool TakeBackLateCopies(std::string_view text, const std::vector<Atom>& selections, std::string& why) {
+        for (const Atom selection : selections) {
+            if (selections_.Owns(selection)) continue;
+            std::string held;
+            std::string readWhy;
+            if (!selections_.ReadText(selection, held, readWhy) || held == text) continue;
+            if (!Earlier(held)) {
+                why = std::string("another program took the ") +
+                      (selection == XA_PRIMARY ? "primary selection" : "clipboard") +
+                      " during the repair, with a text of its own";
+                return false;
+            }
+            copier_ = true;
+            if (!Offer(selection, text, why)) return false;
+        }
+        return true;
+    }
+
+    // Before the paste key: the repair must be what the window gets. A
+    // clipboard manager copies each new clipboard and takes it with the
+    // copy, and under load late: its copy of the window's copy may land
+    // after the run took the clipboard with the repair, and a paste then
+    // would put the original back. Such copies are taken back; once a
+    // manager is known to run, the paste waits until it has looked at the
+    // repair (it asks and is refused, and copies nothing), the clipboard
+    // still ours, or kSettleTimeout has passed.
+    bool Settle(std::string_view text, const std::vector<Atom>& selections, std::string& why) {
+        const auto looked = [&] { return OtherClientRefused(clipboard_); };
+        const auto lost = [&] {
+            return std::any_of(selections.begin(), selections.end(),
+                               [&](Atom s) { return !selections_.Owns(s); });
+        };
+        for (int takeBacks = 0;; ++takeBacks) {
+            selections_.HandlePending();
+            if (lost()) {
+                if (takeBacks == kMaxTakeBacks) return StillOffered(text, selections.size() > 1, why);
+                if (!TakeBackLateCopies(text, selections, why)) return false;
+                continue;
+            }
+            if (!copier_ || looked()) return true;
+            selections_.WaitFor([&](const XEvent&) { return lost() || looked(); }, kSettleTimeout);
+            if (!lost()) return true;
+        }
+    }
+
     // Waits until the focused window's PRIMARY holds `text`: the keys that
     // select it are handled one by one, and the window may be read between
     // two of them. A window may keep PRIMARY and change only what it
@@ -623,6 +761,13 @@ private:
             if (std::chrono::steady_clock::now() >= deadline) return false;
             selections_.WaitFor([](const XEvent&) { return false; }, milliseconds{20});
         }
+    }
+
+    // Whether a program other than the focused window asked for what this
+    // run offers in `selection`, and was refused.
+    bool OtherClientRefused(Atom selection) const {
+        const std::vector<Window> refused = selections_.RefusedTo(selection);
+        return std::any_of(refused.begin(), refused.end(), [&](Window w) { return !SameClient(w, focus_); });
     }
 
     bool PastedIntoFocus(Atom selection) const {
@@ -721,7 +866,9 @@ private:
     void TellKeeper(char command);
     // Tells the keeper that `owner` holds a copy the run asked for.
     void KeeperMayReplace(Window owner);
-    bool KeeperRestores(std::string& why);
+    // Tells the keeper to offer the saved clipboard as of server time
+    // `looked`, and waits until it does.
+    bool KeeperRestores(Time looked, std::string& why);
 
     // Closed last, after the window of selections_ is gone.
     std::unique_ptr<Display, decltype(&XCloseDisplay)> connection_;
@@ -739,6 +886,8 @@ private:
     bool typing_ = false;     // the first key was sent
     bool copyOnly_ = false;   // the selection is known from the copy key alone
     std::string offered_;     // the text the clipboard was last given by this run
+    std::vector<std::string> earlier_;  // texts met before the repair (see Earlier)
+    bool copier_ = false;     // a clipboard manager copying every change was seen
     int keeper_ = -1;         // the keeper's command pipe
     int keeperAnswer_ = -1;   // and its answer
 };
@@ -779,37 +928,59 @@ void X11Desktop::RunKeeper(int commands, int answers, Window run) {
     ::close_range(3, static_cast<unsigned>(low - 1), 0);
     ::close_range(static_cast<unsigned>(low + 1), static_cast<unsigned>(high - 1), 0);
     ::close_range(static_cast<unsigned>(high + 1), ~0U, 0);
-    // Commands: R, L, or C and a window (whose client's copy the run made).
+    // Commands: R (then, to the pipe's end, a server time and the run's
+    // texts), L, or C and a window (whose client's copy the run made),
+    // written in one write() of a few bytes, so read in one too.
     char command = 0;
     ssize_t got = 0;
     Window copied = None;
+    Time looked = CurrentTime;
     for (;;) {
         while ((got = ::read(commands, &command, 1)) < 0 && errno == EINTR) {
         }
         if (got != 1 || command != 'C') break;
-        // Written in one write() of a few bytes, so read in one too.
         if (::read(commands, &copied, sizeof copied) != static_cast<ssize_t>(sizeof copied)) got = 0;
     }
     if (got == 1 && command != 'R') ::_exit(0);
+    // The run's texts, each after its length: a copy of one of them is the
+    // run's doing, not a newer clipboard.
+    std::vector<std::string> runTexts;
+    if (got == 1) {
+        std::string rest;
+        if (!posix::ReadAll(commands, rest) || rest.size() < sizeof looked) ::_exit(0);
+        std::memcpy(&looked, rest.data(), sizeof looked);
+        for (std::size_t at = sizeof looked; at + sizeof(std::uint32_t) <= rest.size();) {
+            std::uint32_t length = 0;
+            std::memcpy(&length, rest.data() + at, sizeof length);
+            at += sizeof length;
+            if (length > rest.size() - at) break;
+            runTexts.push_back(rest.substr(at, length));
+            at += length;
+        }
+    }
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) ::_exit(1);
     XSetErrorHandler(IgnoreXError);
     XSetIOErrorHandler([](Display*) -> int { ::_exit(0); });
     Selections selections(display);
     const Atom clipboard = selections.Intern("CLIPBOARD");
+    const unsigned long mask = x11::ResourceIdMask(display);
+    // The client of the window the run copied from: while that window
+    // lives, for the X server gives a gone client's ids to the next one.
+    const auto runCopied = [&] {
+        const Window owner = selections.Owner(clipboard);
+        XWindowAttributes attributes;
+        return copied != None && owner != None && (owner & ~mask) == (copied & ~mask) &&
+               XGetWindowAttributes(display, copied, &attributes) != 0;
+    };
     if (got != 1) {
         // The run ended untold, or was killed: the X server takes its
         // selections away as its connection closes, which may come a moment
         // after the pipe did. A clipboard the run held goes back to what it
         // was; one another program took is newer, and stays.
-        const unsigned long mask = x11::ResourceIdMask(display);
         const auto runOwns = [&] {
             const Window owner = selections.Owner(clipboard);
             return owner != None && (owner & ~mask) == (run & ~mask);
-        };
-        const auto runCopied = [&] {
-            const Window owner = selections.Owner(clipboard);
-            return copied != None && owner != None && (owner & ~mask) == (copied & ~mask);
         };
         int fixesEvent = 0;
         int fixesError = 0;
@@ -822,8 +993,25 @@ void X11Desktop::RunKeeper(int commands, int answers, Window run) {
         if (selections.Owner(clipboard) != None && !runOwns() && !runCopied()) ::_exit(0);
     }
     std::string why;
-    if (!selections.Own(clipboard, std::move(saved_), why)) ::_exit(1);
+    const auto saved = std::make_shared<const SelectionContents>(std::move(saved_));
+    // As of the time the run looked (CurrentTime when it did not): a
+    // program that took the clipboard since keeps it, unless what it holds
+    // is a copy of one of the run's texts (a clipboard manager's).
+    if (!selections.Own(clipboard, saved, why, looked)) {
+        std::string held;
+        if (!selections.ReadText(clipboard, held, why) || held.empty() ||
+            std::find(runTexts.begin(), runTexts.end(), held) == runTexts.end() ||
+            !selections.Own(clipboard, saved, why))
+            ::_exit(1);
+    }
     XSync(display, False);
+    // Killed after its copy key went, the run may be gone before the
+    // window copies: that copy, landing within kLateCopyTimeout, is the
+    // run's too, and gives way to the saved clipboard again.
+    if (got != 1 && copied != None &&
+        selections.WaitFor([&](const XEvent&) { return runCopied(); }, kLateCopyTimeout) &&
+        !selections.Own(clipboard, saved, why))
+        ::_exit(1);
     [[maybe_unused]] const ssize_t told = ::write(answers, "k", 1);
     ::close(answers);
     // A clipboard manager keeps a copy when asked, and then owns the
@@ -854,12 +1042,23 @@ void X11Desktop::TellKeeper(char command) {
     keeper_ = -1;
 }
 
-bool X11Desktop::KeeperRestores(std::string& why) {
+bool X11Desktop::KeeperRestores(Time looked, std::string& why) {
     if (keeper_ < 0) {
         why = "the process keeping it is gone";
         return false;
     }
-    TellKeeper('R');
+    std::string message = "R";
+    message.append(reinterpret_cast<const char*>(&looked), sizeof looked);
+    std::vector<std::string> texts = earlier_;
+    texts.push_back(offered_);
+    for (const std::string& text : texts) {
+        const auto length = static_cast<std::uint32_t>(text.size());
+        message.append(reinterpret_cast<const char*>(&length), sizeof length);
+        message += text;
+    }
+    [[maybe_unused]] const bool told = posix::WriteAll(keeper_, message);
+    ::close(keeper_);
+    keeper_ = -1;
     // The run ends once the clipboard is offered again, so that a paste
     // right after it finds the user's clipboard.
     pollfd answer{keeperAnswer_, POLLIN, 0};

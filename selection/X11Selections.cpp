@@ -22,8 +22,12 @@ using std::chrono::milliseconds;
 // How long an owner may take to answer one request, or to send the next
 // piece of a large answer: generous, for a loaded machine.
 constexpr milliseconds kAnswerTimeout{2000};
-// How long the rest of a transfer too large to keep is taken and dropped.
-constexpr milliseconds kDrainTime{2000};
+// How long the rest of a transfer that is not kept (too large, or cut by
+// the run's deadline) is taken and dropped, and how long each piece of it
+// may take: an owner still sending at a good pace is let finish, one that
+// drips is left at once.
+constexpr milliseconds kDrainTime{10000};
+constexpr milliseconds kDrainPiece{500};
 
 // Bytes of one item of a property of `format` as Xlib holds it.
 std::size_t UnitBytes(int format) {
@@ -162,12 +166,19 @@ Selections::ReadResult Selections::Read(Atom selection, Atom target, TargetData&
     // of the property; an empty piece ends it.
     data.bytes.clear();
     data.type = None;
-    // Past the limit, the pieces are still taken, for an owner that serves
-    // one transfer at a time would otherwise wait for us and serve nobody
-    // else, but not kept; for at most kDrainTime, after which the owner is
-    // left to give up on its own.
+    // Past the limit, or past the run's deadline, the pieces are still
+    // taken, but not kept: an owner that serves one transfer at a time
+    // (xclip) would otherwise wait for us for ever and serve nobody else,
+    // the user's next paste included. For at most kDrainTime, after which
+    // the owner is left to give up on its own.
     bool kept = true;
-    const auto drainEnd = std::chrono::steady_clock::now() + kDrainTime;
+    Clock::time_point drainEnd;
+    const auto drain = [&] {
+        kept = false;
+        ClearDeadline();  // the drain has its own bound
+        data.bytes = std::string();  // the memory goes now, not at the end of the transfer
+        drainEnd = Clock::now() + kDrainTime;
+    };
     for (;;) {
         bool piece = false;
         WaitFor(
@@ -176,15 +187,18 @@ Selections::ReadResult Selections::Read(Atom selection, Atom target, TargetData&
                         e.xproperty.atom == property_ && e.xproperty.state == PropertyNewValue;
                 return piece;
             },
-            kAnswerTimeout);
-        if (!piece && !kept) return tooLarge();
+            kept ? kAnswerTimeout : kDrainPiece);
+        if (!piece && kept && PastDeadline()) {
+            why = "the owner of the selection was still sending its " + targetName + " (" +
+                  std::to_string(data.bytes.size()) +
+                  " bytes so far) when the time a run may take (1.5 s) ran out; nothing was changed";
+            drain();
+            continue;
+        }
+        if (!piece && !kept) return ReadResult::Failed;
         if (!piece) {
-            why = PastDeadline() ? "the owner of the selection was still sending its " + targetName + " (" +
-                                       std::to_string(data.bytes.size()) +
-                                       " bytes so far) when the time a run may take (1.5 s) ran out; "
-                                       "nothing was changed"
-                                 : "the owner of the selection stopped sending " + targetName + " part way, after " +
-                                       std::to_string(data.bytes.size()) + " bytes";
+            why = "the owner of the selection stopped sending " + targetName + " part way, after " +
+                  std::to_string(data.bytes.size()) + " bytes";
             return ReadResult::Failed;
         }
         Atom type = None;
@@ -195,18 +209,15 @@ Selections::ReadResult Selections::Read(Atom selection, Atom target, TargetData&
             return ReadResult::Failed;
         }
         if (!kept) {
-            if (bytes.empty() || std::chrono::steady_clock::now() >= drainEnd) return tooLarge();
+            if (bytes.empty() || Clock::now() >= drainEnd) return ReadResult::Failed;
             continue;
         }
         if (bytes.empty()) return ReadResult::Ok;
         data.type = type;
         data.format = format;
         if (bytes.size() > kMaxTargetBytes - data.bytes.size()) {
-            kept = false;
-            // The drain has its own bound: an owner left half way through
-            // would serve nobody else until it gives up.
-            ClearDeadline();
-            data.bytes = std::string();  // the memory goes now, not at the end of the transfer
+            tooLarge();
+            drain();
             continue;
         }
         data.bytes += bytes;
@@ -279,14 +290,19 @@ bool Selections::ReadAll(Atom selection, SelectionContents& contents, std::strin
 }
 
 bool Selections::Own(Atom selection, SelectionContents contents, std::string& why) {
-    Time now = CurrentTime;
-    if (!ServerTime(now, why)) return false;
+    return Own(selection, std::make_shared<const SelectionContents>(std::move(contents)), why);
+}
+
+bool Selections::Own(Atom selection, std::shared_ptr<const SelectionContents> contents, std::string& why,
+                     Time at) {
+    Time now = at;
+    if (now == CurrentTime && !ServerTime(now, why)) return false;
     XSetSelectionOwner(display_, selection, window_, now);
     if (XGetSelectionOwner(display_, selection) != window_) {
         why = "the X server did not give us the selection";
         return false;
     }
-    offers_[selection] = Offer{std::make_shared<const SelectionContents>(std::move(contents)), now, {}, {}};
+    offers_[selection] = Offer{std::move(contents), now, {}, {}, {}};
     return true;
 }
 
@@ -312,6 +328,11 @@ std::vector<Window> Selections::ServedTo(Atom selection) const {
 std::vector<Atom> Selections::ServedInto(Atom selection) const {
     const auto offer = offers_.find(selection);
     return offer == offers_.end() ? std::vector<Atom>{} : offer->second.servedInto;
+}
+
+std::vector<Window> Selections::RefusedTo(Atom selection) const {
+    const auto offer = offers_.find(selection);
+    return offer == offers_.end() ? std::vector<Window>{} : offer->second.refusedTo;
 }
 
 std::size_t Selections::MaxChunkBytes() const {
@@ -381,6 +402,8 @@ void Selections::Answer(const XSelectionRequestEvent& request) {
                 reply.property = property;
                 offer->second.servedTo.push_back(request.requestor);
                 offer->second.servedInto.push_back(property);
+            } else {
+                offer->second.refusedTo.push_back(request.requestor);
             }
         }
     }

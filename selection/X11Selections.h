@@ -91,6 +91,11 @@ public:
     // The contents are kept once, however many requestors are served at
     // the same time: pass them with std::move to keep them only here.
     bool Own(Atom selection, SelectionContents contents, std::string& why);
+    // The same with contents already shared, to offer them again; as of
+    // server time `at` when given, which fails when another client took
+    // the selection after that time.
+    bool Own(Atom selection, std::shared_ptr<const SelectionContents> contents, std::string& why,
+             Time at = CurrentTime);
     // While set, the data of `selection` (not its TARGETS) goes only to
     // windows of the client that owns `window`, and others are refused: a
     // clipboard manager that copies every new clipboard and then offers the
@@ -108,6 +113,9 @@ public:
     // The properties those answers were put in, in the same order: their
     // names tell how the requestor reads (GTK 4 names one per transfer).
     std::vector<Atom> ServedInto(Atom selection) const;
+    // The windows whose requests for data of `selection` were refused since
+    // it was owned: it had no such data, or served only another client.
+    std::vector<Window> RefusedTo(Atom selection) const;
     // Whether a large answer is still being sent in pieces.
     bool Transferring() const { return !transfers_.empty(); }
     // Gives up the transfers whose requestor has asked for no piece for
@@ -127,6 +135,7 @@ private:
         Time since = CurrentTime;
         std::vector<Window> servedTo;
         std::vector<Atom> servedInto;  // the properties it was put in
+        std::vector<Window> refusedTo;
         Window onlyClientOf = None;
     };
     // A large answer sent in pieces: the requestor deletes the property,
