@@ -6,8 +6,8 @@
 
 namespace engines {
 
-Guard::Guard(std::chrono::milliseconds deadline)
-    : deadline_(deadline), worker_([this] { Work(); }) {}
+Guard::Guard(std::chrono::milliseconds deadline, std::function<void()> beforeEachJob)
+    : deadline_(deadline), beforeEachJob_(std::move(beforeEachJob)), worker_([this] { Work(); }) {}
 
 Guard::~Guard() {
     {
@@ -24,18 +24,8 @@ bool Guard::Run(std::function<void()> job) {
     job_ = std::move(job);
     const unsigned long long mine = ++started_;
     wake_.notify_one();
-    if (!done_.wait_for(lock, deadline_, [&] { return finished_ == mine; })) {
-        late_ = true;
-        return false;
-    }
+    if (!done_.wait_for(lock, deadline_, [&] { return finished_ == mine; })) return false;
     return !failed_;
-}
-
-bool Guard::TakeRecovered() {
-    std::lock_guard lock(mutex_);
-    if (!late_ || started_ != finished_) return false;
-    late_ = false;
-    return true;
 }
 
 void Guard::Work() {
@@ -47,6 +37,7 @@ void Guard::Work() {
         lock.unlock();
         bool failed = false;
         try {
+            if (beforeEachJob_) beforeEachJob_();
             job();
         } catch (...) {
             failed = true;

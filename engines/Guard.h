@@ -6,7 +6,8 @@
 // failed, and the caller lets the key through as the US layout gives it (see
 // Session.h). While a late call is still running, every later call fails at
 // once without waiting, so a hang costs one deadline, not one per key; once
-// it returns, the guard takes calls again.
+// it returns, the guard takes calls again. One guard serves every input
+// context of the process: each Session notes its own failed calls.
 //
 // Both engines share this; it knows no framework.
 #pragma once
@@ -21,7 +22,9 @@ namespace engines {
 
 class Guard {
 public:
-    explicit Guard(std::chrono::milliseconds deadline);
+    // `beforeEachJob`, when given, runs on the worker before each job: a
+    // seam for tests, which hold a call there to make it miss its deadline.
+    explicit Guard(std::chrono::milliseconds deadline, std::function<void()> beforeEachJob = {});
     // Waits for a late call to end, then stops the worker.
     ~Guard();
     Guard(const Guard&) = delete;
@@ -33,22 +36,17 @@ public:
     // gone.
     bool Run(std::function<void()> job);
 
-    // Whether the last call missed its deadline and has since returned: the
-    // caller's state may be out of step with the field, and is to be reset.
-    // Reading it clears it.
-    bool TakeRecovered();
-
 private:
     void Work();
 
     const std::chrono::milliseconds deadline_;
+    const std::function<void()> beforeEachJob_;
     std::mutex mutex_;
     std::condition_variable wake_;  // the worker: a job, or stop
     std::condition_variable done_;  // the caller: the job has ended
     std::function<void()> job_;     // guarded by mutex_; empty when idle
     unsigned long long started_ = 0, finished_ = 0;  // jobs, guarded by mutex_
     bool failed_ = false;           // the last job threw
-    bool late_ = false;             // a job missed its deadline, not yet reported back
     bool stop_ = false;
     std::thread worker_;
 };

@@ -52,16 +52,23 @@ Session::Session(Guard& guard, const typing::Settings& settings)
 
 template <typename Call>
 bool Session::Guarded(Call call) {
-    if (guard_.TakeRecovered()) {
-        // A call that missed its deadline has returned, and calls made
-        // meanwhile never reached the engine: bring it up to date.
-        guard_.Run([engine = engine_, settings = settings_, field = field_] {
+    if (outOfStep_) {
+        const bool caughtUp = guard_.Run([engine = engine_, settings = settings_, field = field_, layout = layout_] {
             engine->Configure(settings);
-            if (field) engine->FocusIn(*field);
-            else engine->FocusOut();
+            if (field) {
+                engine->FocusIn(*field);
+                engine->Reset();  // the field said may lag behind the keys typed
+            } else {
+                engine->FocusOut();
+            }
+            engine->SetLayout(layout);
         });
+        if (!caughtUp) return false;
+        outOfStep_ = false;
     }
-    return guard_.Run([engine = engine_, call = std::move(call)]() mutable { call(*engine); });
+    if (guard_.Run([engine = engine_, call = std::move(call)]() mutable { call(*engine); })) return true;
+    outOfStep_ = true;
+    return false;
 }
 
 typing::Actions Session::KeyPressed(const typing::Key& key, std::uint32_t keyId) {
@@ -70,17 +77,21 @@ typing::Actions Session::KeyPressed(const typing::Key& key, std::uint32_t keyId)
         taken_.erase(taken);
         return {};
     }
-    auto actions = std::make_shared<typing::Actions>();
-    const bool answered =
-        Guarded([key, actions](typing::Engine& engine) { *actions = engine.KeyPressed(key); });
-    if (!answered || actions->empty()) *actions = UsLayoutActions(key);
+    // The engine's answer is read only when the call returned: a late call
+    // still writes it, and must find it its own.
+    auto answer = std::make_shared<typing::Actions>();
+    typing::Actions actions;
+    if (Guarded([key, answer](typing::Engine& engine) { *answer = engine.KeyPressed(key); })) {
+        actions = std::move(*answer);
+    }
+    if (actions.empty()) actions = UsLayoutActions(key);
     bool passThrough = false;
-    for (const typing::Action& action : *actions) {
+    for (const typing::Action& action : actions) {
         if (action.kind == typing::Action::Kind::SwitchLayout) layout_ = action.layout;
         if (action.kind == typing::Action::Kind::PassThrough) passThrough = true;
     }
     if (!key.release && !passThrough && taken == taken_.end()) taken_.push_back(keyId);
-    return std::move(*actions);
+    return actions;
 }
 
 void Session::FocusIn(const typing::Field& field) {

@@ -5,10 +5,15 @@
 // character the US layout gives (committed), or the key let through.
 //
 // A call the guard gave up on may still be running with the engine; the
-// engine is shared with that call, so it lives until the call returns. Calls
-// made meanwhile fail, so once it has returned, the engine is told again the
+// engine is shared with that call, so it lives until the call returns, and
+// what it answers is dropped. Calls made meanwhile fail (this session's and
+// every other's on the same guard), so after any failed call the engine is
+// out of step with the field: before its next use it is told again the
 // settings and the field it missed (a password field must not be taken for
-// the field before it) before its next use.
+// the field before it), the layout last shown, and that it lost track of the
+// word being typed, whose keys it may not all have seen. That word is then
+// left as typed: a key the engine never saw must not be deleted or typed
+// twice by a correction.
 #pragma once
 
 #include <cstddef>
@@ -54,6 +59,7 @@ private:
     typing::Settings settings_;            // as last given
     std::optional<typing::Field> field_;  // the focused field; none after a focus out
     typing::Layout layout_ = typing::Layout::English;
+    bool outOfStep_ = false;  // a call failed: the engine missed what it said
     std::vector<std::uint32_t> taken_;  // keys held down whose press the engine took
 };
 

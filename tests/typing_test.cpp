@@ -149,6 +149,8 @@ const TypingCase kTypingCases[] = {
     {"a word continued after the cursor moved", Layout::English, "", "ab{Left}{Right}ghbdtn ", "abghbdtn ",
      Layout::English},
     {"a word continued from the field's text", Layout::English, "ab", "ghbdtn ", "abghbdtn ", Layout::English},
+    {"the word after one the field's text ended is decided", Layout::English, "ab", " ghbdtn ", "ab привет ",
+     Layout::Russian},
     {"after a paste into a field that does not report its text", Layout::English, "", "{Ctrl+v}ghbdtn ", "ghbdtn ",
      Layout::English, false},
     // A field that does not report its text: the same, by the engine's own

@@ -251,7 +251,7 @@ struct Engine::State {
         const std::string words = raw;
         const bool anyWord = std::any_of(words.begin(), words.end(), [](char c) { return !IsBlank(c); });
         if (!Correcting() || !anyWord || unsureStart || CodePoints(words) != CodePoints(screen)) {
-            if (anyWord) unsureStart = false;
+            unsureStart = false;  // a word that continued unknown text ends here, typed or not
             return Settle(separator, actions);
         }
         layout::TypedWordsDecision d = layout::DecideTypedWords(std::string_view(line).substr(0, settled), words,

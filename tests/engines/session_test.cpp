@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -21,6 +23,7 @@
 
 #include "Guard.h"
 #include "Session.h"
+#include "TestField.h"
 
 namespace {
 
@@ -36,7 +39,6 @@ TEST(Guard, RunsACallAndSaysItReturned) {
     int ran = 0;
     EXPECT_TRUE(guard.Run([&] { ran = 42; }));
     EXPECT_EQ(ran, 42);
-    EXPECT_FALSE(guard.TakeRecovered());
 }
 
 TEST(Guard, ACallThatThrowsFailsAndTheNextRuns) {
@@ -59,13 +61,10 @@ TEST(Guard, AHungCallCostsOneDeadlineThenCallsFailAtOnceUntilItReturns) {
     EXPECT_FALSE(guard.Run([&] { ran = true; }));
     EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
     EXPECT_FALSE(ran);
-    EXPECT_FALSE(guard.TakeRecovered());
 
-    // Once it returns, the caller hears of it once, and calls run again.
+    // Once it returns, calls run again.
     release.set_value();
-    while (!guard.TakeRecovered()) std::this_thread::yield();
-    EXPECT_FALSE(guard.TakeRecovered());
-    EXPECT_TRUE(guard.Run([&] { ran = true; }));
+    while (!guard.Run([&] { ran = true; })) std::this_thread::yield();
     EXPECT_TRUE(ran);
 }
 
@@ -127,6 +126,130 @@ TEST(Session, TypesOnUsKeysWhileTheCoreHangsAndCatchesUpAfter) {
     while (!guard.Run([] {})) std::this_thread::yield();  // the hung call has returned
     for (const Action& action : TypeThrough(session, "ghbdtn ")) {
         EXPECT_EQ(action.kind, Action::Kind::PassThrough) << "the password field was not passed on";
+    }
+}
+
+// Holds the next call into the core on the guard's worker until released:
+// that call misses its deadline, and every call after it fails at once.
+class Hold {
+public:
+    void Next() {
+        std::lock_guard lock(mutex_);
+        next_ = true;
+        open_ = false;
+    }
+    void Release() {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+    // The guard's seam: runs before each call.
+    void BeforeCall() {
+        std::unique_lock lock(mutex_);
+        if (!std::exchange(next_, false)) return;
+        opened_.wait(lock, [&] { return open_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool next_ = false, open_ = true;
+};
+
+// A field an application keeps, typed into through a session as the
+// framework does it: the actions applied, a key let through typed by the
+// application, and the text reported after each key when the field can.
+struct TypedField {
+    TypedField(Guard& guard, bool reports) : session(guard, typing::Settings{}), surrounding(reports) {
+        typing::Field said;
+        said.hasSurroundingText = reports;
+        session.FocusIn(said);
+    }
+
+    // Types `keys` (engines_test::UsKeyFor); `before(i)` runs before the i-th.
+    template <typename Before>
+    void Type(std::string_view keys, Before before) {
+        std::size_t i = 0;
+        const auto send = [&](const engines_test::UsKey& key, bool, bool release) {
+            if (!release) before(i++);
+            const char32_t c = key.keysym < 0x100 ? static_cast<char32_t>(key.keysym) : 0;
+            const typing::Key k = engines::KeyFromFramework(key.evdev, key.keysym, c, {.shift = key.shift}, false, release);
+            bool handled = true;
+            for (const Action& action : session.KeyPressed(k, key.evdev)) {
+                switch (action.kind) {
+                    case Action::Kind::Commit: field.Insert(action.text); break;
+                    case Action::Kind::DeleteBefore:
+                        if (!surrounding) {
+                            for (std::size_t n = 0; n < action.count; ++n) field.PressAsApplication('\b');
+                        } else {
+                            EXPECT_TRUE(field.Delete(-static_cast<long>(action.count), action.count))
+                                << "deletion outside the text";
+                        }
+                        break;
+                    case Action::Kind::SwitchLayout: break;
+                    case Action::Kind::PassThrough: handled = false; break;
+                }
+            }
+            return handled;
+        };
+        const auto report = [&] {
+            if (surrounding) session.SurroundingText(field.text, field.cursor);
+        };
+        std::vector<std::string> events;
+        ASSERT_EQ(engines_test::TypeKeys(keys, field, events, send, report), '\0');
+    }
+
+    engines::Session session;
+    bool surrounding;
+    engines_test::TestField field;
+};
+
+// A call into the core that misses its deadline, at the first key of a
+// word, inside it or at its end, in a field that reports its text and in
+// one that does not: every key typed meanwhile reaches the field once, as
+// the US layout gives it, and the words whose keys the engine may not all
+// have seen are left as typed; the words after them are corrected again.
+// The late call may return while another input context on the same guard
+// types: the calls that context made meanwhile failed too, and the first
+// context must still catch up.
+TEST(Session, LosesNoKeyWhenACallMissesItsDeadline) {
+    struct Row {
+        const char* name;
+        std::size_t late;      // the key whose call is held
+        std::size_t released;  // the key before which it returns
+        bool otherTypes;       // another input context types a key once it has returned
+        const char* field;
+        typing::Layout layout;
+    };
+    using typing::Layout;
+    const char* typed = "ghbdtn ghbdtn ghbdtn ";
+    const Row rows[] = {
+        {"at the first key", 0, 3, false, "ghbdtn привет привет ", Layout::Russian},
+        {"inside the word", 3, 5, false, "ghbdtn привет привет ", Layout::Russian},
+        {"inside the word, another context typing after", 3, 5, true, "ghbdtn привет привет ", Layout::Russian},
+        {"at the word's end", 6, 9, false, "ghbdtn ghbdtn привет ", Layout::Russian},
+        // The engine's correction of the first word, made late, is dropped:
+        // the field and the layout shown stay as the US keys gave them.
+        {"at the word's end, returning in the third word", 6, 14, true, "ghbdtn ghbdtn ghbdtn ", Layout::English},
+    };
+    for (const bool surrounding : {true, false}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (surrounding ? ", with surrounding text" : ", without"));
+            Hold hold;
+            Guard guard(2s, [&hold] { hold.BeforeCall(); });
+            TypedField typing(guard, surrounding), other(guard, surrounding);
+            typing.Type(typed, [&](std::size_t i) {
+                if (i == row.late) hold.Next();
+                if (i != row.released) return;
+                hold.Release();
+                while (!guard.Run([] {})) std::this_thread::yield();  // the late call has returned
+                if (row.otherTypes) other.Type("g", [](std::size_t) {});
+            });
+            EXPECT_EQ(typing.field.text, row.field);
+            EXPECT_EQ(typing.session.CurrentLayout(), row.layout);
+        }
     }
 }
 
