@@ -12,9 +12,10 @@ if(NOT TAVRIMO_DPKG_BUILDFLAGS)
 endif()
 
 find_program(DPKG_BUILDFLAGS_EXECUTABLE dpkg-buildflags REQUIRED)
-# Everything of "hardening=+all" that applies to C++ and the linker.
+# Everything of "hardening=+all" that applies to C++, C (the Wayland
+# protocol code wayland-scanner writes) and the linker.
 set(ENV{DEB_BUILD_MAINT_OPTIONS} "hardening=+all")
-foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
+foreach(kind CPPFLAGS CFLAGS CXXFLAGS LDFLAGS)
   execute_process(COMMAND ${DPKG_BUILDFLAGS_EXECUTABLE} --get ${kind}
                   WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
                   OUTPUT_VARIABLE dpkg_${kind} OUTPUT_STRIP_TRAILING_WHITESPACE
@@ -23,6 +24,7 @@ endforeach()
 # CMake has no CPPFLAGS: the preprocessor flags (_FORTIFY_SOURCE) go with the
 # compiler's.
 string(PREPEND CMAKE_CXX_FLAGS "${dpkg_CPPFLAGS} ${dpkg_CXXFLAGS} ")
+string(PREPEND CMAKE_C_FLAGS "${dpkg_CPPFLAGS} ${dpkg_CFLAGS} ")
 string(PREPEND CMAKE_EXE_LINKER_FLAGS "${dpkg_LDFLAGS} ")
 string(PREPEND CMAKE_SHARED_LINKER_FLAGS "${dpkg_LDFLAGS} ")
 string(PREPEND CMAKE_MODULE_LINKER_FLAGS "${dpkg_LDFLAGS} ")  # the Fcitx5 addon
