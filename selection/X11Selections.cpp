@@ -76,8 +76,6 @@ Selections::~Selections() {
     XFlush(display_);
 }
 
-void Selections::Abandon() { window_ = None; }
-
 Atom Selections::Intern(const char* name) const {
     const auto known = atoms_.find(name);
     if (known != atoms_.end()) return known->second;

@@ -50,9 +50,6 @@ public:
     // The atom of `name`, asked of the server once.
     Atom Intern(const char* name) const;
     Window window() const { return window_; }
-    // Leaves the window and the selections to another process that shares
-    // this connection (after fork); this object then sends nothing more.
-    void Abandon();
 
     // The server's current time, from a property change on our window
     // (selections want a real timestamp, not CurrentTime).
