@@ -7,12 +7,13 @@
 
 Reads src/<kind>.txt and then the later rounds, src/<kind>-2.txt,
 src/<kind>-3.txt, src/<kind>-4.txt, src/<kind>-5.txt, src/<kind>-6.txt,
-src/<kind>-7.txt and src/<kind>-8.txt, where a kind has them (one meant line a line, spans typed on the wrong
+src/<kind>-7.txt, src/<kind>-8.txt and src/<kind>-9.txt, where a kind has them (one meant line a line, spans typed on the wrong
 layout marked with ⟦…⟧; see README.md), garbles each span with the key
 table (tools/python/keytable.py, never by hand), keeps only the lines whose
 spans convert back exactly, tags the second round's lines batch2, the
 third's batch3, the fourth's batch4, the fifth's batch5, the sixth's
-batch6, the seventh's batch7 and the eighth's batch8, and writes for every kind
+batch6, the seventh's batch7, the eighth's batch8 and the ninth's batch9,
+and writes for every kind
 
     tune/<kind>.in      what was typed
     tune/<kind>.ref     what was meant
@@ -40,7 +41,7 @@ KINDS = ("ru-chat", "en-chat", "partial", "short", "clean")
 # round's lines carry. Only the first round's file must exist.
 ROUNDS = (("", None), ("-2", "batch2"), ("-3", "batch3"), ("-4", "batch4"),
           ("-5", "batch5"), ("-6", "batch6"), ("-7", "batch7"),
-          ("-8", "batch8"))
+          ("-8", "batch8"), ("-9", "batch9"))
 WHOLE_LINE = ("ru-chat", "en-chat", "short")
 OPEN, CLOSE = "⟦", "⟧"
 
