@@ -201,8 +201,8 @@ class State final : public fcitx::InputContextProperty {
 public:
     State(engines::Guard& guard, const typing::Settings& settings) : session(guard, settings) {}
     engines::Session session;
-    // The capabilities the session's field was made from: a change (GTK
-    // says the purpose after the focus) makes the field anew.
+    // The capabilities the session's field was made from: the field is
+    // told again when they change.
     fcitx::CapabilityFlags caps;
     // What the addon committed since the focus came, less what it deleted;
     // emptied when a key it let through may have changed the text.
@@ -246,7 +246,11 @@ public:
         InputContext& ic = *event.inputContext();
         if (std::chrono::steady_clock::now() - lastCheck_ >= kSettingsCheck) CheckSettings();
         State& state = StateOf(ic);
-        if (state.caps != ic.capabilityFlags()) FocusIn(ic);
+        if (state.caps != ic.capabilityFlags()) {
+            // GTK says the purpose after the focus: a new field only if it differs.
+            state.caps = ic.capabilityFlags();
+            state.session.FieldChanged(FieldOf(ic));
+        }
         const fcitx::Key& raw = event.rawKey();
         const auto keyId = static_cast<std::uint32_t>(raw.code() != 0 ? raw.code() : raw.sym());
         const typing::Actions actions = state.session.KeyPressed(KeyOf(event), keyId);
