@@ -99,6 +99,11 @@ void Session::FocusIn(const typing::Field& field) {
     Guarded([field](typing::Engine& engine) { engine.FocusIn(field); });
 }
 
+void Session::FieldChanged(const typing::Field& field) {
+    field_ = field;
+    Guarded([field](typing::Engine& engine) { engine.FieldChanged(field); });
+}
+
 void Session::FocusOut() {
     field_.reset();
     taken_.clear();

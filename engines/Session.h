@@ -41,6 +41,7 @@ public:
     // virtual keyboard, and sway then moves the focus out and back in.
     typing::Actions KeyPressed(const typing::Key& key, std::uint32_t keyId);
     void FocusIn(const typing::Field& field);
+    void FieldChanged(const typing::Field& field);
     void FocusOut();
     void SurroundingText(const std::string& text, std::size_t cursor);
     void Reset();

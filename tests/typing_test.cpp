@@ -229,6 +229,41 @@ TEST(Engine, EnterCorrectsBeforeItPasses) {
     EXPECT_EQ(actions.back(), Action{});  // Enter itself, for the application to act on
 }
 
+// The framework tells more of the field after the first key: a browser
+// stops reporting its text (the word goes on, by the engine's own record),
+// a field that says it is a password field is another field (the word is
+// dropped, the rest typed as the US keys give it). A field that can neither
+// report its text nor delete in step is typed but never corrected.
+TEST(Engine, FieldToldAgainKeepsTheWordUnlessItIsAnotherField) {
+    struct Case {
+        const char* name;
+        bool surroundingThen;  // the field reports its text after the first key
+        Purpose purposeThen;
+        bool deletesInStep;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"stops reporting its text", false, Purpose::Normal, true, "привет "},
+        {"says it is a password field", true, Purpose::Password, true, "ghbdtn "},
+        {"can neither report its text nor delete in step", false, Purpose::Normal, false, "ghbdtn "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine engine;
+        FakeField field(c.surroundingThen);
+        Field told = field.Describe(Purpose::Normal, "firefox");
+        told.hasSurroundingText = true;  // at the focus
+        engine.FocusIn(told);
+        field.Type(engine, Stroke{KeyFromUs('g'), std::nullopt, "g"});
+        told = field.Describe(c.purposeThen, "firefox");
+        told.deletesInStep = c.deletesInStep;
+        engine.FieldChanged(told);
+        for (char k : std::string("hbdtn "))
+            field.Type(engine, Stroke{KeyFromUs(static_cast<unsigned char>(k)), std::nullopt, std::string(1, k)});
+        EXPECT_EQ(field.Text(), c.text);
+    }
+}
+
 // A field's late report of text the engine typed itself is not a change
 // under the cursor; text it did not type is.
 TEST(Engine, LateSurroundingTextKeepsTheWord) {

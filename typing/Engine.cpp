@@ -151,7 +151,7 @@ struct Engine::State {
         const bool fieldAllows = field.purpose == Purpose::Normal ||
                                  (field.purpose == Purpose::Terminal && settings.terminals);
         return settings.correctAsYouType && toggledOn && fieldAllows && !field.sensitive &&
-               !settings.IsOffApp(field.application);
+               (field.hasSurroundingText || field.deletesInStep) && !settings.IsOffApp(field.application);
     }
 
     void Remember() {
@@ -477,6 +477,20 @@ void Engine::FocusIn(const Field& field) {
     s.corrections.clear();
     s.undo.reset();
     if (field.hasSurroundingText) s.Sync(std::string_view(field.surroundingText).substr(0, std::min(field.cursor, field.surroundingText.size())));
+}
+
+void Engine::FieldChanged(const Field& field) {
+    State& s = *state_;
+    if (field.purpose != s.field.purpose || field.sensitive != s.field.sensitive ||
+        field.application != s.field.application) {
+        FocusIn(field);
+        return;
+    }
+    // The engine's own record of the line serves without reports; with
+    // them, the next one is compared with it as usual.
+    if (!field.hasSurroundingText) s.needSync = false;
+    s.field.hasSurroundingText = field.hasSurroundingText;
+    s.field.deletesInStep = field.deletesInStep;
 }
 
 void Engine::FocusOut() {

@@ -15,6 +15,18 @@
 // typing; a deletion reaching past it is dropped. So the addon keeps what it
 // committed itself since the focus came, and hands the frontend that text
 // just before it deletes.
+//
+// text-input-v3 counts a deletion in bytes, but GTK 4 as Debian 12 has it
+// (4.8) takes the count for characters: deleting the 5 letters of
+// "руддщ" (10 bytes) took 10 characters, the line break before them
+// included. Nothing Fcitx5 tells of a Wayland field says which toolkit it
+// is, so the addon learns it from the field: the first deletion of other
+// than ASCII text after the focus comes is made in bytes, and the text the
+// field reports next says how it was counted. A field that counted
+// characters gets back what it deleted too much at once (the text committed
+// since is deleted and committed again after it), and from then on each
+// deletion is handed to the frontend in characters. Forwarded BackSpace
+// presses would not do: GTK 4 queues key events and applies commits first.
 #include <fcitx-utils/key.h>
 #include <fcitx-utils/log.h>
 #include <fcitx-utils/utf8.h>
@@ -30,6 +42,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,6 +98,67 @@ bool DropLastChars(std::string& text, std::size_t count) {
     return count == 0;
 }
 
+// The first `count` characters of `text` from its end, in bytes.
+std::size_t LastCharsBytes(std::string_view text, std::size_t count) {
+    std::size_t start = text.size();
+    for (; count > 0 && start > 0; --count) {
+        do --start;
+        while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80);
+    }
+    return text.size() - start;
+}
+
+// Whether the field is reached through one of Fcitx5's Wayland frontends
+// (input-method-v1 or -v2), which carry a deletion to text-input in bytes.
+bool OnWayland(const InputContext& ic) { return std::string_view(ic.frontend()).starts_with("wayland"); }
+
+// Whether one of two texts before the cursor ends with the other: a field
+// reports a window of its text, which may start anywhere before the cursor.
+bool SameEnd(std::string_view a, std::string_view b) { return a.ends_with(b) || b.ends_with(a); }
+
+// How a Wayland field counts the length of a deletion.
+enum class DeletionUnit { Unknown, Bytes, Characters };
+
+// A deletion of other than ASCII text whose unit the field has not yet
+// shown. The field's reports lag behind fast typing: the text before the
+// cursor when the deletion came is known from the first report that ends
+// with what the addon committed until then.
+struct DeletionProbe {
+    std::string typed;       // what the addon committed until the deletion (since the field was last known)
+    std::size_t bytes = 0;   // the bytes of the characters deleted
+    bool known = false;      // whether the text before the deletion was reported; then:
+    std::string asBytes;     // the text before the cursor when the field counted bytes (right)
+    std::string asChars;     // ... when it counted characters (too much deleted)
+    std::string lost;        // what counting characters deleted too much
+    std::string committed;   // what the addon committed since the deletion
+    std::vector<std::size_t> commitEnds;  // where each of those commits ends in it
+    bool repairing = false;  // the field counted characters and is getting `lost` back
+
+    void Committed(std::string_view text) {
+        committed += text;
+        commitEnds.push_back(committed.size());
+    }
+    // Whether `before` is the text before the cursor after one of the
+    // commits since the deletion, had the deletion left `left`.
+    bool After(std::string_view before, std::string_view left) const {
+        return std::any_of(commitEnds.begin(), commitEnds.end(), [&](std::size_t end) {
+            return SameEnd(before, std::string(left).append(committed, 0, end));
+        });
+    }
+
+    // Takes `before` as the text before the cursor when the deletion came;
+    // false when counting characters would reach past it.
+    bool Know(std::string_view before) {
+        if (Chars(before) < bytes) return false;
+        const std::size_t tooMuch = LastCharsBytes(before, bytes);
+        asBytes = before.substr(0, before.size() - bytes);
+        asChars = before.substr(0, before.size() - tooMuch);
+        lost = before.substr(asChars.size(), tooMuch - bytes);
+        known = true;
+        return true;
+    }
+};
+
 // What Fcitx5 knows of the focused field.
 typing::Field FieldOf(const InputContext& ic) {
     typing::Field field;
@@ -127,12 +201,22 @@ class State final : public fcitx::InputContextProperty {
 public:
     State(engines::Guard& guard, const typing::Settings& settings) : session(guard, settings) {}
     engines::Session session;
-    // The capabilities the session's field was made from: a change (GTK
-    // says the purpose after the focus) makes the field anew.
+    // The capabilities the session's field was made from: the field is
+    // told again when they change.
     fcitx::CapabilityFlags caps;
     // What the addon committed since the focus came, less what it deleted;
     // emptied when a key it let through may have changed the text.
     std::string committed;
+    // How the field counts a deletion, as far as it showed it since the focus
+    // came (Wayland frontends only), and the deletion that is to show it.
+    DeletionUnit unit = DeletionUnit::Unknown;
+    std::optional<DeletionProbe> probe;
+
+    // A new field: its unit is to be learnt.
+    void ForgetDeletions() {
+        unit = DeletionUnit::Unknown;
+        probe.reset();
+    }
 };
 
 class TavrimoEngine final : public fcitx::InputMethodEngineV2 {
@@ -151,7 +235,10 @@ public:
                 if (!Ours(ic)) return;
                 const fcitx::SurroundingText& around = ic->surroundingText();
                 if (!around.isValid()) return;
-                StateOf(*ic).session.SurroundingText(around.text(), CursorBytes(around));
+                State& state = StateOf(*ic);
+                if (!ReportIsTheEngines(*ic, state, std::string_view(around.text()).substr(0, CursorBytes(around))))
+                    return;
+                state.session.SurroundingText(around.text(), CursorBytes(around));
             });
     }
 
@@ -159,7 +246,11 @@ public:
         InputContext& ic = *event.inputContext();
         if (std::chrono::steady_clock::now() - lastCheck_ >= kSettingsCheck) CheckSettings();
         State& state = StateOf(ic);
-        if (state.caps != ic.capabilityFlags()) FocusIn(ic);
+        if (state.caps != ic.capabilityFlags()) {
+            // GTK says the purpose after the focus: a new field only if it differs.
+            state.caps = ic.capabilityFlags();
+            state.session.FieldChanged(FieldOf(ic));
+        }
         const fcitx::Key& raw = event.rawKey();
         const auto keyId = static_cast<std::uint32_t>(raw.code() != 0 ? raw.code() : raw.sym());
         const typing::Actions actions = state.session.KeyPressed(KeyOf(event), keyId);
@@ -168,6 +259,7 @@ public:
             switch (action.kind) {
                 case typing::Action::Kind::Commit:
                     ic.commitString(action.text);
+                    if (state.probe) state.probe->Committed(action.text);
                     state.committed += action.text;
                     if (state.committed.size() > kCommittedKept) DropFirstChars(state.committed);
                     break;
@@ -180,6 +272,7 @@ public:
             event.filterAndAccept();
         } else if (!event.isRelease() && !event.rawKey().isModifier()) {
             state.committed.clear();
+            state.probe.reset();  // what the key does to the text is the application's
         }
     }
 
@@ -193,6 +286,7 @@ public:
     void reset(const fcitx::InputMethodEntry&, fcitx::InputContextEvent& event) override {
         State& state = StateOf(*event.inputContext());
         state.committed.clear();
+        state.probe.reset();
         state.session.Reset();
     }
 
@@ -215,6 +309,7 @@ private:
         TAVRIMO_DEBUG() << "focus in: " << ic.program() << " (" << ic.frontend() << ")";
         State& state = StateOf(ic);
         state.committed.clear();
+        state.ForgetDeletions();
         state.caps = ic.capabilityFlags();
         state.session.FocusIn(FieldOf(ic));
     }
@@ -222,8 +317,14 @@ private:
     void DeleteBefore(InputContext& ic, State& state, std::size_t count) {
         const std::string committed = state.committed;
         const bool known = DropLastChars(state.committed, count);
+        state.probe.reset();  // a second deletion before the field showed the first
         if (ic.capabilityFlags().test(CapabilityFlag::SurroundingText) && ic.surroundingText().isValid()) {
-            if (known) {
+            if (OnWayland(ic) && state.unit == DeletionUnit::Unknown) state.probe = Probe(ic, committed, count);
+            if (OnWayland(ic) && state.unit == DeletionUnit::Characters) {
+                // The frontend's byte count of ASCII stand-ins is the count of characters.
+                const auto end = static_cast<unsigned int>(count);
+                ic.surroundingText().setText(std::string(count, '.'), end, end);
+            } else if (known) {
                 const auto end = static_cast<unsigned int>(Chars(committed));
                 ic.surroundingText().setText(committed, end, end);
             }
@@ -235,6 +336,67 @@ private:
             ic.forwardKey(backSpace, false);
             ic.forwardKey(backSpace, true);
         }
+    }
+
+    // The deletion of the last `count` characters of `committed` (what the
+    // addon committed since the field was last known), when it will show
+    // how the field counts: when they are other than ASCII.
+    static std::optional<DeletionProbe> Probe(const InputContext& ic, const std::string& committed, std::size_t count) {
+        DeletionProbe probe;
+        probe.typed = committed;
+        probe.bytes = LastCharsBytes(committed, count);
+        if (probe.bytes == count || Chars(committed) < count) return std::nullopt;
+        const fcitx::SurroundingText& around = ic.surroundingText();
+        const std::string_view before = std::string_view(around.text()).substr(0, CursorBytes(around));
+        if (before.ends_with(committed) && !probe.Know(before)) return std::nullopt;
+        return probe;
+    }
+
+    // Whether the engine is to see the field's report of `before`, the text
+    // before the cursor: not the text of a field that deleted too much, which
+    // the addon gives back here, nor the field's reports until it has.
+    bool ReportIsTheEngines(InputContext& ic, State& state, std::string_view before) {
+        if (!state.probe) return true;
+        DeletionProbe& probe = *state.probe;
+        if (!probe.known) {
+            if (before.ends_with(probe.typed) && !probe.Know(before)) state.probe.reset();
+            return true;
+        }
+        const bool asBytes = probe.After(before, probe.asBytes);
+        const bool asChars = probe.After(before, probe.asChars);
+        if (probe.repairing) {
+            if (asBytes && !asChars) {
+                state.probe.reset();  // all given back
+                return true;
+            }
+            if (asChars || SameEnd(before, probe.asChars)) return false;
+            state.probe.reset();  // text the addon does not know: the engine's to sort out
+            return true;
+        }
+        if (asBytes == asChars) {
+            // Not yet told apart (a report from before the deletion, the
+            // deletion alone, or too short a window): the text of a field
+            // that deleted too much is not shown.
+            return !SameEnd(before, probe.asChars) || SameEnd(before, probe.asBytes);
+        }
+        if (asBytes) {
+            state.unit = DeletionUnit::Bytes;
+            state.probe.reset();
+            return true;
+        }
+        TAVRIMO_DEBUG() << "the field counts a deletion in characters: giving back '" << probe.lost << "'";
+        state.unit = DeletionUnit::Characters;
+        // Everything committed since the deletion is in the field (later
+        // reports may still be on their way): it is taken out and committed
+        // again after what was lost.
+        const auto count = static_cast<unsigned int>(Chars(probe.committed));
+        if (count > 0) {
+            ic.surroundingText().setText(std::string(count, '.'), count, count);
+            ic.deleteSurroundingText(-static_cast<int>(count), count);
+        }
+        ic.commitString(probe.lost + probe.committed);
+        probe.repairing = true;
+        return false;
     }
 
     // Reads the settings file if it changed, says each problem in the log,

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../Session.h"
@@ -79,6 +80,19 @@ bool HasSurroundingText(IBusEngine* engine) {
     return (engine->client_capabilities & IBUS_CAP_SURROUNDING_TEXT) != 0;
 }
 
+// Whether the client is one of GTK's IBus modules ("gtk3-im:gedit"). They
+// put a forwarded key in GTK's event queue but hand a commit over at once:
+// BackSpace presses would reach the program after the word they were to
+// delete, when it reports no surrounding text.
+bool IsGtkModule(std::string_view client) {
+    return client.starts_with("gtk") && client.substr(0, client.find(':')).ends_with("-im");
+}
+
+// Programs that take a deletion of surrounding text though they report no
+// text: Firefox tells GTK at its first key that it has none, yet deletes.
+// (Chromium takes neither a deletion nor, in step, BackSpace presses.)
+bool TakesDeletionsBlind(std::string_view program) { return program == "firefox-esr" || program == "firefox"; }
+
 // The byte offset of character `chars` in UTF-8 `text`, at most its end (a
 // client may report a cursor past its text).
 std::size_t ByteOffset(const std::string& text, guint chars) {
@@ -117,6 +131,7 @@ typing::Field FieldOf(IBusEngine* engine) {
     // "gtk3-im:gedit", "QIBusInputContext", "xim": the part after the colon.
     const std::string& client = *Self(engine)->client;
     field.application = client.substr(client.find(':') + 1);
+    field.deletesInStep = !IsGtkModule(client) || TakesDeletionsBlind(field.application);
     return field;
 }
 
@@ -138,7 +153,10 @@ void FocusIn(IBusEngine* engine) {
         self->generation = process->generation;
     }
     self->focused = true;
-    self->session->FocusIn(FieldOf(engine));
+    const typing::Field field = FieldOf(engine);
+    g_debug("field: purpose %d%s, %s", static_cast<int>(field.purpose), field.sensitive ? " (sensitive)" : "",
+            field.hasSurroundingText ? "with surrounding text" : "no surrounding text");
+    self->session->FocusIn(field);
     // The panel forgets an engine's properties when the focus leaves it.
     IBusPropList* properties = ibus_prop_list_new();
     ibus_prop_list_append(properties, self->layout);
@@ -171,10 +189,17 @@ gboolean ProcessKeyEvent(IBusEngine* engine, guint keyval, guint keycode, guint 
     for (const typing::Action& action : actions) {
         switch (action.kind) {
             case typing::Action::Kind::Commit:
+                g_debug("key %#x: commit '%s'", keyval, action.text.c_str());
                 ibus_engine_commit_text(engine, ibus_text_new_from_string(action.text.c_str()));
                 break;
-            case typing::Action::Kind::DeleteBefore:
-                if (HasSurroundingText(engine)) {
+            case typing::Action::Kind::DeleteBefore: {
+                const std::string& client = *self->client;
+                const bool surrounding =
+                    HasSurroundingText(engine) ||
+                    (IsGtkModule(client) && TakesDeletionsBlind(std::string_view(client).substr(client.find(':') + 1)));
+                g_debug("key %#x: delete %zu (%s)", keyval, action.count,
+                        surrounding ? "surrounding text" : "BackSpace presses");
+                if (surrounding) {
                     ibus_engine_delete_surrounding_text(engine, -static_cast<gint>(action.count),
                                                         static_cast<guint>(action.count));
                 } else {
@@ -185,8 +210,12 @@ gboolean ProcessKeyEvent(IBusEngine* engine, guint keyval, guint keycode, guint 
                     }
                 }
                 break;
+            }
             case typing::Action::Kind::SwitchLayout: ShowLayout(engine); break;
-            case typing::Action::Kind::PassThrough: handled = FALSE; break;
+            case typing::Action::Kind::PassThrough:
+                if ((state & IBUS_RELEASE_MASK) == 0) g_debug("key %#x: let through", keyval);
+                handled = FALSE;
+                break;
         }
     }
     return handled;
@@ -203,7 +232,10 @@ void FocusOutId(IBusEngine* engine, const gchar*) {
     Self(engine)->session->FocusOut();
 }
 
-void Reset(IBusEngine* engine) { Self(engine)->session->Reset(); }
+void Reset(IBusEngine* engine) {
+    g_debug("reset");
+    Self(engine)->session->Reset();
+}
 
 void Enable(IBusEngine* engine) {
     // Tells the input context that this engine reads the text around the
@@ -216,17 +248,24 @@ void SetSurroundingText(IBusEngine* engine, IBusText* text, guint cursor, guint 
     IBUS_ENGINE_CLASS(tavrimo_engine_parent_class)->set_surrounding_text(engine, text, cursor, anchor);
     if (!Self(engine)->focused) return;
     const std::string utf8 = ibus_text_get_text(text);
+    g_debug("surrounding text '%s', cursor %u", utf8.c_str(), cursor);
     Self(engine)->session->SurroundingText(utf8, ByteOffset(utf8, cursor));
 }
 
-// The purpose or the capabilities changed: GTK says them after the focus.
+// The purpose or the capabilities changed: GTK says the purpose after the
+// focus, and a browser stops offering surrounding text at its first key.
+void FieldChanged(IBusEngine* engine) {
+    if (!Self(engine)->focused) return;
+    const typing::Field field = FieldOf(engine);
+    g_debug("field: purpose %d%s, %s", static_cast<int>(field.purpose), field.sensitive ? " (sensitive)" : "",
+            field.hasSurroundingText ? "with surrounding text" : "no surrounding text");
+    Self(engine)->session->FieldChanged(field);
+}
 void SetContentType(IBusEngine* engine, guint purpose, guint hints) {
     IBUS_ENGINE_CLASS(tavrimo_engine_parent_class)->set_content_type(engine, purpose, hints);
-    if (Self(engine)->focused) FocusIn(engine);
+    FieldChanged(engine);
 }
-void SetCapabilities(IBusEngine* engine, guint) {
-    if (Self(engine)->focused) FocusIn(engine);
-}
+void SetCapabilities(IBusEngine* engine, guint) { FieldChanged(engine); }
 
 void Finalize(GObject* object) {
     TavrimoEngine* self = Self(IBUS_ENGINE(object));

@@ -24,7 +24,7 @@ struct UsKey {
 };
 
 // The key that types `c` on the US layout: printable ASCII, ' ', '\n'
-// (Return) and '\b' (BackSpace). Nullopt for anything else.
+// or '\r' (Return) and '\b' (BackSpace). Nullopt for anything else.
 inline std::optional<UsKey> UsKeyFor(char c) {
     struct Row {
         std::uint16_t first;  // evdev code of the row's first key
@@ -37,7 +37,7 @@ inline std::optional<UsKey> UsKeyFor(char c) {
         {43, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
     };
     if (c == ' ') return UsKey{57, false, 0x20, 0x20};
-    if (c == '\n') return UsKey{28, false, 0xff0d, 0xff0d};
+    if (c == '\n' || c == '\r') return UsKey{28, false, 0xff0d, 0xff0d};
     if (c == '\b') return UsKey{14, false, 0xff08, 0xff08};
     for (const Row& row : kRows) {
         if (std::size_t i = row.plain.find(c); i != std::string_view::npos) {

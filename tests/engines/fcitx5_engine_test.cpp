@@ -48,7 +48,7 @@ public:
     }
     ~FieldContext() override { destroy(); }
 
-    const char* frontend() const override { return "tavrimo-test"; }
+    const char* frontend() const override { return wayland ? "wayland_v2" : "tavrimo-test"; }
 
     // Types `keys` (see engines_test::TypeKeys).
     void Type(std::string_view keys) {
@@ -67,9 +67,12 @@ public:
 
     TestField field;
     std::vector<std::string> events;  // "delete", "commit", "backspace", in the order they came
-    // As on Wayland: the application reports its text this many keys late,
-    // and a deletion is turned into bytes from the text last reported (what
-    // Fcitx5's Wayland frontends do), then taken from the real text.
+    // As on Wayland: a deletion is turned into bytes from the text last
+    // reported (what Fcitx5's Wayland frontends do), then taken from the real
+    // text; in bytes, or in characters as GTK 4.8 takes it.
+    bool wayland = false;
+    bool countsChars = false;
+    // The application reports its text this many keys late (on Wayland).
     std::size_t lag = 0;
 
 protected:
@@ -79,7 +82,7 @@ protected:
     }
     void deleteSurroundingTextImpl(int offset, unsigned int size) override {
         events.push_back("delete " + std::to_string(size));
-        if (lag == 0) {
+        if (!wayland) {
             EXPECT_TRUE(field.Delete(offset, size)) << "deletion outside the text: " << offset << "," << size;
             return;
         }
@@ -101,6 +104,11 @@ protected:
             }
         }
         ASSERT_LE(end - start, field.cursor);
+        if (countsChars) {
+            const std::size_t count = std::min(end - start, field.CursorChars());
+            field.Delete(-static_cast<long>(count), count);
+            return;
+        }
         field.text.erase(field.cursor - (end - start), end - start);
         field.cursor -= end - start;
     }
@@ -221,10 +229,32 @@ TEST_F(Fcitx5Engine, DeletesBeforeItCommits) {
 // that reaches past it: the engine hands them what it committed itself.
 TEST_F(Fcitx5Engine, DeletesRightWhenTheReportedTextLagsBehind) {
     auto ic = Field(kSurrounding);
+    ic->wayland = true;
     ic->lag = 3;
     ic->Type("ghbdtn vbh ");
     EXPECT_EQ(ic->field.text, "привет мир ");
     EXPECT_EQ(std::count(ic->events.begin(), ic->events.end(), "deletion dropped"), 0);
+}
+
+// text-input-v3 counts a deletion in bytes; GTK 4.8 takes the count for
+// characters, and deleted the line break before "руддщ" with it. The first
+// deletion of Cyrillic text shows which the field does: one that deleted too
+// much gets it back at once and is handed counts in characters from then on
+// (an undo and a later correction included); one that counts bytes is left
+// as it is. A field whose reports lag shows it as well, once they catch up.
+TEST_F(Fcitx5Engine, LearnsHowAWaylandFieldCountsADeletion) {
+    for (const bool countsChars : {false, true}) {
+        for (const std::size_t lag : {std::size_t{0}, std::size_t{2}}) {
+            SCOPED_TRACE(std::string(countsChars ? "counts characters" : "counts bytes") + ", reports " +
+                         std::to_string(lag) + " keys late");
+            auto ic = Field(kSurrounding);
+            ic->wayland = true;
+            ic->countsChars = countsChars;
+            ic->lag = lag;
+            ic->Type("ghbdtn vbh\nhello world\nghbdtn \b1\ne nt,z Mac\n");
+            EXPECT_EQ(ic->field.text, "привет мир\nhello world\nghbdtn 1\nу тебя Mac\n");
+        }
+    }
 }
 
 TEST_F(Fcitx5Engine, LetsKeysWithCtrlThrough) {

@@ -5,11 +5,13 @@
 # of the test's own (run as an unprivileged user: sway refuses root), Fcitx5
 # as its input method (input-method-v2) with our addon from the build tree
 # and nothing else in its group, and a GTK 3 field (gtk_field.py) that talks
-# to it over text-input-v3. Keys are typed by a virtual keyboard with a US
-# keymap (wayland_type); the field prints its
-# text at every change, and the test waits for the text it expects. Each line
-# ends with a digit that nothing corrects, so that the expected text is never
-# one the field passes through on the way.
+# to it over text-input-v3, then a GTK 4 text view (gtk4_text.py), which
+# counts a deletion in characters where the protocol says bytes. Keys are
+# typed by a virtual keyboard with a US keymap (wayland_type); the fields
+# print their text at every change, and the test waits for the text it
+# expects. Each line ends with a digit or a line break that nothing
+# corrects, so that the expected text is never one the field passes through
+# on the way.
 # Usage: fcitx5_sway_e2e.sh ADDON-DIR DATA-DIR WAYLAND-TYPE
 set -u
 export LC_ALL=C.UTF-8
@@ -20,8 +22,10 @@ here=$(dirname "$(realpath "$0")")
 for tool in sway swaymsg fcitx5 setpriv; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
-/usr/bin/python3 -c 'import gi; gi.require_version("Gtk", "3.0")' 2>/dev/null ||
-  { echo "SKIP: gir1.2-gtk-3.0 is not installed"; exit 77; }
+for gtk in 3.0 4.0; do
+  /usr/bin/python3 -c "import gi; gi.require_version('Gtk', '$gtk')" 2>/dev/null ||
+    { echo "SKIP: gir1.2-gtk-$gtk is not installed"; exit 77; }
+done
 system_addons=$(dirname "$(compgen -G '/usr/lib/*/fcitx5/libwaylandim.so' | head -n1)")
 [[ -d $system_addons ]] || { echo "SKIP: Fcitx5's Wayland frontend is not installed"; exit 77; }
 
@@ -154,10 +158,39 @@ while IFS='|' read -r name kind typed wanted; do
     failures=$((failures + 1))
   fi
 done <<<"$cases"
+
+# GTK 4, in a window of its own that takes the focus: lines ended by Return
+# ('\r'), one after the other in the same text, typed a few words at a time
+# as a person who looks at the text before typing on. Correcting English
+# typed in Russian deletes Cyrillic text, which GTK 4.8 counted in
+# characters: it took the line break before the word with it.
+# step|keys as on US keys|the text after them ('\n': a line break)
+gtk4_steps='a line on the wrong layout|ghbdtn vbh\r|привет мир\n
+English typed in Russian on the next line|hello |привет мир\nhello 
+... and on|world\r|привет мир\nhello world\n
+a correction of Russian|ghbdtn |привет мир\nhello world\nпривет 
+... BackSpace right after it|\b1\r|привет мир\nhello world\nghbdtn 1\n
+a correction after a change of layout|e nt,z |привет мир\nhello world\nghbdtn 1\nу тебя 
+... and one back|Mac\r|привет мир\nhello world\nghbdtn 1\nу тебя Mac\n'
+before=$(focus_count)
+GDK_BACKEND=wayland /usr/bin/python3 "$here/gtk4_text.py" >"$work/text" 2>"$work/text.err" &
+pids+=($!)
+text_is() { [[ $(sed -n 's/^text://p' "$work/text" | tail -n1) == "$1" ]]; }
+wait_for 20 grep -q '^ready' "$work/text" || { echo "the GTK 4 text did not start: $(cat "$work/text.err")"; exit 1; }
+wait_for 20 focused_since "$before" || { echo "FAIL: the GTK 4 text never got the focus"; exit 1; }
+while IFS='|' read -r name typed wanted; do
+  type_keys "$typed"
+  if ! wait_for 10 text_is "$wanted"; then
+    echo "FAIL: GTK 4: $name: the text is '$(sed -n 's/^text://p' "$work/text" | tail -n1)', wanted '$wanted'"
+    failures=$((failures + 1))
+    break  # the steps after it build on its text
+  fi
+done <<<"$gtk4_steps"
 exec 7>&- 8>&-
 if ((failures)); then
   echo "---- the field's changes:"; cat "$work/field"
+  echo "---- the GTK 4 text's changes:"; cat "$work/text"
   echo "---- fcitx5 log:"; tail -n 40 "$work/fcitx5.log"
   exit 1
 fi
-echo "all Fcitx5 cases passed"
+echo "all Fcitx5 cases passed (GTK 3 and GTK 4)"

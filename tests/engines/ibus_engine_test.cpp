@@ -138,7 +138,8 @@ protected:
 TEST_F(IBusEngine, TypesLinesAsAPersonDoes) {
     for (const engines_test::TypingCase& c : engines_test::kTypingCases) {
         SCOPED_TRACE(c.name);
-        Client client(bus_, "gtk3-im:gedit", c.kind);
+        // A field without surrounding text, as an X11 program through XIM has.
+        Client client(bus_, c.kind == FieldKind::NoSurroundingText ? "xim" : "gtk3-im:gedit", c.kind);
         ASSERT_TRUE(client.Ready());
         ASSERT_EQ(client.Engine(), "tavrimo");
         client.Type(c.typed);
@@ -156,6 +157,30 @@ TEST_F(IBusEngine, DeletesBeforeItCommits) {
     EXPECT_EQ(client.field.text, "привет ");
     // The panel shows the layout the engine switched to.
     EXPECT_EQ(client.layoutShown, "RU");
+}
+
+// GTK's IBus module puts forwarded BackSpace presses in GTK's event queue
+// and hands a commit over at once: in a GTK program that reports no
+// surrounding text the presses would come after the word. Firefox takes a
+// deletion of surrounding text all the same; other programs (Chromium) are
+// left as typed.
+TEST_F(IBusEngine, AGtkFieldWithoutSurroundingTextIsCorrectedOnlyByADeletionInStep) {
+    struct Case {
+        const char* client;
+        const char* field;
+        const char* firstEvent;  // after the word's keys
+    };
+    for (const Case& c : {Case{"gtk3-im:firefox-esr", "привет ", "delete 6"},
+                          Case{"gtk3-im:chromium", "ghbdtn ", "commit  "}}) {
+        SCOPED_TRACE(c.client);
+        Client client(bus_, c.client, FieldKind::NoSurroundingText);
+        client.Type("ghbdtn");
+        client.events.clear();
+        client.Type(" ");
+        ASSERT_FALSE(client.events.empty());
+        EXPECT_EQ(client.events.front(), c.firstEvent);
+        EXPECT_EQ(client.field.text, c.field);
+    }
 }
 
 TEST_F(IBusEngine, LetsKeysWithCtrlThrough) {

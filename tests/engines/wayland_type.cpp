@@ -2,8 +2,9 @@
 // SPDX-FileCopyrightText: 2026 The Tavrimo developers
 // Types on a wlroots compositor as a US keyboard would, with one virtual
 // keyboard that keeps one whole US keymap from start to end: each line read
-// on standard input is typed key by key ('\b' is BackSpace; the line's end is
-// not typed), and "typed" is printed once the compositor has the keys.
+// on standard input is typed key by key ('\b' is BackSpace, '\r' Return; the
+// line's end is not typed), and "typed" is printed once the compositor has
+// the keys.
 //
 // wtype makes a keymap of its own for each text it types; a new keymap makes
 // Fcitx5 give its own virtual keyboard a new one, and sway then takes the

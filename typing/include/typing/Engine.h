@@ -112,6 +112,13 @@ struct Field {
     // Whether the field reports the text around the cursor; without it, the
     // engine keeps its own record of what it typed since the focus came.
     bool hasSurroundingText = false;
+    // Without surrounding text: whether the framework can still delete
+    // before the cursor in step with its commits (BackSpace presses that
+    // XIM delivers in order, or a program that takes a deletion though it
+    // reports no text). A field that can do neither is typed on the current
+    // layout but not corrected: GTK's input method modules queue forwarded
+    // BackSpace presses behind the commits.
+    bool deletesInStep = true;
     std::string surroundingText;  // UTF-8
     std::size_t cursor = 0;       // bytes into surroundingText
     std::string application;      // application id or program name
@@ -151,6 +158,11 @@ public:
     // A field takes the focus; what was remembered of the previous one
     // (undo, words left alone) is forgotten.
     void FocusIn(const Field& field);
+    // The framework tells more of the focused field (GTK says the purpose
+    // after the focus; browsers stop reporting surrounding text at the first
+    // key). When its purpose, hints and application are as before, the word
+    // being typed is kept; otherwise it is a new field, as for FocusIn.
+    void FieldChanged(const Field& field);
     void FocusOut();
     // The field reports new text around the cursor (after a click, or after
     // our own commits). Text that no longer ends with the word being typed
