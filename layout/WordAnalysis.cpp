@@ -255,6 +255,26 @@ bool Decode(std::string_view word, TextEncoding encoding, Chars& t) {
     return true;
 }
 
+// Whether a word typed in Cyrillic has a hard sign between two letters,
+// the second not е, ё, ю, я, where Russian spelling never puts one and
+// Bulgarian often does: "къде", "съм", "път", "България" are Bulgarian,
+// not English typed on the Russian layout ("r]lt"). A hard sign at a
+// word's end ("Коммерсантъ") is Russian of the old spelling, and one beside
+// a sign or a letter that US keys type as a sign (х ъ ж э б ю) is a bracket
+// of code typed on the wrong layout: "хшъхоъ" is [i][j].
+bool HasBulgarianHardSign(const char32_t* c, std::size_t n) {
+    const auto lower = [](char32_t ch) { return ch >= U'А' && ch <= U'Я' ? ch + 0x20 : ch; };
+    const auto plain = [](char32_t ch) {  // a letter whose key is a letter on US keys too
+        return ch >= U'а' && ch <= U'я' && std::u32string_view(U"хъжэбю").find(ch) == std::u32string_view::npos;
+    };
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        if (lower(c[i]) != U'ъ') continue;
+        const char32_t before = lower(c[i - 1]), after = lower(c[i + 1]);
+        if (plain(before) && plain(after) && after != U'е' && after != U'я') return true;
+    }
+    return false;
+}
+
 // Marks the states whose text ends in a comma, from the last character of
 // the word (`last`, starting at byte `lastAt`) as each state reads it.
 void MarkCommas(WordReadings& w, char32_t last, std::size_t lastAt) {
@@ -584,6 +604,56 @@ bool IsShortTechWord(const char32_t* w, std::size_t n) {
     return std::binary_search(kKeys.begin(), kKeys.end(), key);
 }
 
+// The commonest words of the Cyrillic languages beside Russian that are
+// written with Russian's letters alone but are no Russian words, so that
+// nothing else in a line marks its language: "це", "хто", "ви", "якщо"
+// (Ukrainian), "какво", "утре", "сте" (Bulgarian), "шта", "данас"
+// (Serbian), "гэта", "яшчэ" (Belarusian), "зошто", "денес" (Macedonian).
+// Written for this program from the pronouns, conjunctions, question
+// words, adverbs of time and place, and forms of "be", "want", "can" and
+// "know" of each language's grammar, less the words Russian spells the same
+// (the dictionary keeps those as Russian anyway). In small letters, sorted.
+bool IsKinWord(const char32_t* w, std::size_t n) {
+    static constexpr std::u32string_view kWords[] = {
+        // Ukrainian
+        U"або", U"але", U"багато", U"бачиш", U"бачу", U"бо", U"буде", U"будемо", U"був", U"була", U"було",
+        U"були", U"вдома", U"вже", U"ви", U"вибач", U"вибачте", U"вона", U"вони", U"воно", U"гаразд", U"гарно",
+        U"де", U"додому", U"дуже", U"дякую", U"завжди", U"звичайно", U"зробити", U"зробив", U"його", U"йому",
+        U"каже", U"кава", U"кави", U"куди", U"мабуть", U"мене", U"ми", U"можна", U"напевно", U"поки", U"робити",
+        U"робиш", U"роблю", U"сказав", U"справи", U"також", U"тепер", U"теж", U"ти", U"тобто", U"трохи",
+        U"треба", U"хвилин", U"хвилину", U"хочете", U"хочеш", U"хто", U"це", U"цей", U"цим", U"цього", U"цю",
+        U"ця", U"чекаю", U"чи", U"чого", U"чому", U"що", U"щоб", U"щось", U"який", U"яка", U"яке", U"якщо",
+        // Belarusian
+        U"вельмі", U"ведаю", U"вось", U"гэта", U"гэты", U"дзе", U"дзякуй", U"ён", U"няма", U"трэба", U"ужо",
+        U"хачу", U"яна", U"яны", U"яшчэ",
+        // Bulgarian
+        U"ако", U"аз", U"вие", U"винаги", U"днес", U"дойда", U"здравей", U"здрасти", U"знаеш", U"знам",
+        U"защо", U"защото", U"искам", U"какво", U"като", U"кога", U"които", U"който", U"което", U"която",
+        U"малко", U"мога", U"нещо", U"никога", U"ние", U"нищо", U"обичам", U"още", U"са", U"сега", U"си",
+        U"сме", U"сте", U"така", U"тези", U"това", U"трябва", U"тя", U"утре", U"хайде", U"хубаво", U"ще",
+        // Serbian
+        U"био", U"била", U"било", U"бити", U"волим", U"данас", U"желим", U"зашто", U"када", U"како", U"лепо",
+        U"мислим", U"нешто", U"ништа", U"овде", U"посао", U"смо", U"увек", U"шта",
+        // Macedonian
+        U"благодарам", U"денес", U"зошто", U"каде", U"многу", U"сакам",
+    };
+    static constexpr auto kSorted = [] {
+        std::array<std::u32string_view, std::size(kWords)> words{};
+        std::copy(std::begin(kWords), std::end(kWords), words.begin());
+        std::sort(words.begin(), words.end());
+        return words;
+    }();
+    std::array<char32_t, 12> lower{};
+    if (n == 0 || n > lower.size()) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        char32_t ch = w[i];
+        if (ch >= U'А' && ch <= U'Я') ch += 0x20;
+        if (ch == U'Ё') ch = U'ё';
+        lower[i] = ch;
+    }
+    return std::binary_search(kSorted.begin(), kSorted.end(), std::u32string_view(lower.data(), n));
+}
+
 // What the dictionary knows of the letters either way, and what that takes
 // off each reading. A word of the dictionary, a name or a chat word on one
 // side and none on the other is the plainest evidence there is: it carries
@@ -626,7 +696,12 @@ Evidence WeighEvidence(const Letters& l, const Readings& r, const WordCosts& cos
     // A short command or acronym of everyday work typed on the Russian
     // layout, unknown as typed ("ЗК" is PR, "ды" ls, "ыыр" ssh), is as
     // plain as a known word.
-    const bool tech = e.close && l.script == kCyrillic && !e.typedWord.known && l.otherLetters &&
+    // A word of a Cyrillic language beside Russian, in small letters or
+    // with a capital first: "ви хочете" is Ukrainian, not "db" typed on the
+    // Russian layout; its line decides whether it was garbled English.
+    const bool kin = l.script == kCyrillic && l.oneRun && l.capitals <= 1 && (l.capitals == 0 || IsUpper(c[l.first])) &&
+                     !e.typedWord.known && IsKinWord(c + l.first, l.last + 1 - l.first);
+    const bool tech = !kin && e.close && l.script == kCyrillic && !e.typedWord.known && l.otherLetters &&
                       e.otherFirst == l.first && e.otherLast == l.last &&
                       IsShortTechWord(l.whole.data() + l.first, l.last + 1 - l.first);
     e.typedBonus = typedEvidence && e.typedWord.known && !e.otherWord.known ? costs.knownWord : 0;
@@ -634,6 +709,7 @@ Evidence WeighEvidence(const Letters& l, const Readings& r, const WordCosts& cos
     // "PDF") is kept unless its line says otherwise, even when its letters
     // read as a commoner word of the other language.
     if (l.acronym && e.typedWord.abbreviation) e.typedBonus += costs.knownAcronym;
+    if (kin) e.typedBonus += costs.kinWord;
     // A name or an abbreviation typed all in lowercase ("ehf") does not
     // count as known against a known word as converted ("ура"); nor does a
     // word whose other reading starts at a sign typed before it as a letter:
@@ -857,6 +933,7 @@ WordCosts WordCosts::From(const AutoLayoutSettings& s) {
     c.knownOther = CostUnits(s.knownOtherBonus);
     c.knownName = CostUnits(s.knownNameBonus);
     c.knownAcronym = Share(c.knownWord, s.knownAcronymShare);
+    c.kinWord = CostUnits(s.kinWordBonus);
     c.knownReach = CostUnits(s.knownWordReach);
     c.commonWord = CostUnits(s.commonWord);
     c.acronymWord = CostUnits(s.acronymWord);
@@ -876,9 +953,9 @@ WordCosts WordCosts::From(const AutoLayoutSettings& s) {
 WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const WordCosts& costs) {
     Chars t;
     if (word.size() > kAutoMaxWordBytes) return {};
-    if (!Decode(word, encoding, t)) {
+    if (!Decode(word, encoding, t) || (t.cyrillic && !t.latin && HasBulgarianHardSign(t.c.data(), t.n))) {
         WordReadings w;
-        w.letters.foreign = t.foreign;
+        w.letters.foreign = t.cyrillic ? Alphabet::Cyrillic : t.foreign;
         return w;
     }
     if (t.n == 0 || (t.latin && t.cyrillic)) return {};
