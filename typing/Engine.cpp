@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <optional>
 #include <set>
 
 #include "Characters.h"
@@ -53,6 +54,27 @@ std::size_t Letters(std::string_view word) {
         if (n != 0 && (layout::chars::IsLatinLetter(c) || layout::chars::IsRussianLetter(c))) ++letters;
     }
     return letters;
+}
+
+// The letters of a word by alphabet: Russian, English, and letters outside
+// both of the alphabets they extend ("ö", "å", "ї", "є").
+struct WordLetters {
+    bool russian = false, latin = false, otherCyrillic = false, otherLatin = false;
+};
+WordLetters LettersOf(std::string_view word) {
+    WordLetters l;
+    for (std::size_t i = 0; i < word.size();) {
+        char32_t c = 0;
+        const std::size_t n =
+            layout::chars::DecodeUtf8(reinterpret_cast<const unsigned char*>(word.data()) + i, word.size() - i, c);
+        i += n == 0 ? 1 : n;
+        if (n == 0) continue;
+        l.russian = l.russian || layout::chars::IsRussianLetter(c);
+        l.latin = l.latin || layout::chars::IsLatinLetter(c);
+        l.otherLatin = l.otherLatin || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7);
+        l.otherCyrillic = l.otherCyrillic || (c >= 0x400 && c <= 0x52F && !layout::chars::IsRussianLetter(c));
+    }
+    return l;
 }
 
 std::string Utf8(char32_t c) {
@@ -250,6 +272,9 @@ struct Engine::State {
         const std::string screen = line.substr(settled);
         const std::string words = raw;
         const bool anyWord = std::any_of(words.begin(), words.end(), [](char c) { return !IsBlank(c); });
+        if (Correcting() && unsureStart && !lineEnds) {
+            if (std::optional<Actions> restored = RestoreForeignWord(separator)) return *restored;
+        }
         if (!Correcting() || !anyWord || unsureStart || CodePoints(words) != CodePoints(screen)) {
             unsureStart = false;  // a word that continued unknown text ends here, typed or not
             return Settle(separator, actions);
@@ -337,6 +362,43 @@ struct Engine::State {
             raw.clear();
             // the keys typed next are read on the user's layout the user's: the keys typed next may still be meant on it
         }
+        Remember();
+        return actions;
+    }
+
+    // A word with a letter no key of the table types ("ö", passed through)
+    // among letters of the other alphabet than that letter's: a word of
+    // another language typed after the engine switched the layout, such as
+    // Swedish "sökväg" shown as "ыöлмäп". Its letters go back to the layout
+    // of its own alphabet, and so does the layout, so that the rest of the
+    // line is not typed on the engine's choice.
+    std::optional<Actions> RestoreForeignWord(std::string_view separator) {
+        const std::size_t start = LastWordStart(line);
+        const std::string word = line.substr(start);
+        const WordLetters l = LettersOf(word);
+        Layout to = layout;
+        if (layout == Layout::Russian && l.otherLatin && l.russian && !l.latin && !l.otherCyrillic)
+            to = Layout::English;
+        else if (layout == Layout::English && l.otherCyrillic && l.latin && !l.russian && !l.otherLatin)
+            to = Layout::Russian;
+        if (to == layout) return std::nullopt;
+        const std::string replacement =
+            layout::ConvertLayout(word,
+                                  to == Layout::English ? layout::ConversionDirection::CyrillicToLatin
+                                                        : layout::ConversionDirection::LatinToCyrillic,
+                                  layout::TextEncoding::Utf8) +
+            std::string(separator);
+        Actions actions{DeleteBefore(CodePoints(word)), Commit(replacement), Switch(to)};
+        const Layout before = layout;
+        layout = to;
+        line.erase(start);
+        Remember();  // the field between the deletion and the commit
+        line += replacement;
+        corrections.push_back({start, word + std::string(separator), replacement, before});
+        undo = corrections.back();
+        unsureStart = false;
+        settled = line.size();
+        raw.clear();
         Remember();
         return actions;
     }
