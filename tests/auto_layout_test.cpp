@@ -184,6 +184,9 @@ const Case kCases[] = {
     {"english typo alone", "hellp world", "hellp world"},
     {"russian typo", "Я ачень люблю", "Я ачень люблю"},
     // Both directions in one line, and a layout switched midway.
+    {"a short word of other cyrillic languages in garbled english", "еру ви шы вщцт фпфшт", "the db is down again"},
+    {"brackets typed on the russian layout are no bulgarian", "вщ тще гыу фккхшъхоъ руку",
+     "do not use arr[i][j] here"},
     {"english then garbled russian", "Привет, how are you? Jnkbxyj!", "Привет, how are you? Отлично!"},
     {"garbled russian then english", "ghbdtn, how are you", "привет, how are you"},
     {"russian then garbled english", "Это был ыфьу old ыещкн", "Это был same old story"},
@@ -245,6 +248,19 @@ const char* const kCorrectText[] = {
     "Teşekkür ederim, görüşürüz",
     // ... a word of such a line without letters of its own, alone between
     // words kept, and a Latin word there.
+    // ... and common words of those languages spelt with Russian's letters
+    // alone, in lines that have nothing else of their own.
+    "ви хочете кави?",
+    "Якщо ви хочете",
+    "хто це",
+    "що це",
+    "вие сте",
+    "шта радиш",
+    // ... Bulgarian's hard sign between letters, where Russian has none;
+    // Russian's own before е, ю, я and at a word's end.
+    "къде си",
+    "ъгъл",
+    "объявление в подъезде, Коммерсантъ",
     "Якщо fuser запущено від імені звичайного користувача",
     "вибрано через chfn, якщо він є",
 };
