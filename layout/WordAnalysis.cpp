@@ -205,16 +205,13 @@ bool IsOneLetterWord(char32_t c, Language lang) {
     return std::u32string_view(U"вВиИкКсСуУоОаАяЯ").find(c) != std::u32string_view::npos;
 }
 
-bool HasLetter(const char32_t* r, std::size_t n) {
-    return std::any_of(r, r + n, [](char32_t c) { return ScriptOf(c) != kNoScript; });
-}
-
 // The word's characters, without the invisible ones, and where each starts.
 struct Chars {
     std::array<char32_t, kAutoMaxWordBytes> c;  // filled before use
     std::array<std::size_t, kAutoMaxWordBytes + 1> at;
     std::size_t n = 0;
     bool latin = false, cyrillic = false;
+    bool hardSign = false;  // a ъ or Ъ, for HasBulgarianHardSign
     Alphabet foreign = Alphabet::None;  // of a letter outside Russian and English, when Decode stops at one
 };
 
@@ -242,7 +239,10 @@ bool Decode(std::string_view word, TextEncoding encoding, Chars& t) {
         if (cp < 0x80 || !IsInvisible(cp)) {
             switch (ScriptOf(cp)) {
                 case kLatin: t.latin = true; break;
-                case kCyrillic: t.cyrillic = true; break;
+                case kCyrillic:
+                    t.cyrillic = true;
+                    t.hardSign = t.hardSign || cp == U'ъ' || cp == U'Ъ';
+                    break;
                 case kForeign: t.foreign = ForeignAlphabet(cp); return false;
                 case kNoScript: break;
             }
@@ -432,6 +432,9 @@ struct Letters {
     // is false.
     bool otherLetters;
     std::size_t otherFirst, otherLast;
+    // The other reading has a letter anywhere: otherLetters, or the "'s" of
+    // a possessive, which reads as "эы".
+    bool otherHasLetter;
     std::ptrdiff_t capitals;  // between first and last
     bool oneRun;              // nothing but letters between first and last
     bool acronym;             // two to five capitals and no small letter
@@ -489,6 +492,7 @@ Letters ReadLetters(const Chars& t) {
         }
     }
     l.otherLetters = l.otherLast != n;
+    l.otherHasLetter = l.otherLetters || l.possessive;
     l.acronym = l.capitals >= 2 && l.capitals <= 5 && !small;
     l.oneRun = !signs;
     l.code = t.latin && LooksLikeCode(c, l.whole.data(), n);
@@ -512,7 +516,7 @@ Readings WeighReadings(const Chars& t, const Letters& l, const WordCosts& costs)
     r.typed = ReadingCost(l.typed, c, same, n, costs.model);
     // A letter between digits that the other layout types as a sign is a
     // time or a number typed on the wrong layout: "7Ж30", "3ю50".
-    if (!HasLetter(l.whole.data(), n))
+    if (!l.otherHasLetter)
         for (std::size_t i = 1; i + 1 < n; ++i)
             if (IsDigit(c[i - 1]) && ScriptOf(c[i]) != kNoScript && IsDigit(c[i + 1])) {
                 r.typed += costs.codeShape;
@@ -624,7 +628,7 @@ bool IsKinWord(const char32_t* w, std::size_t n) {
         U"треба", U"хвилин", U"хвилину", U"хочете", U"хочеш", U"хто", U"це", U"цей", U"цим", U"цього", U"цю",
         U"ця", U"чекаю", U"чи", U"чого", U"чому", U"що", U"щоб", U"щось", U"який", U"яка", U"яке", U"якщо",
         // Belarusian
-        U"вельмі", U"ведаю", U"вось", U"гэта", U"гэты", U"дзе", U"дзякуй", U"ён", U"няма", U"трэба", U"ужо",
+        U"ведаю", U"вось", U"гэта", U"гэты", U"дзе", U"дзякуй", U"ён", U"няма", U"трэба", U"ужо",
         U"хачу", U"яна", U"яны", U"яшчэ",
         // Bulgarian
         U"ако", U"аз", U"вие", U"винаги", U"днес", U"дойда", U"здравей", U"здрасти", U"знаеш", U"знам",
@@ -637,21 +641,46 @@ bool IsKinWord(const char32_t* w, std::size_t n) {
         // Macedonian
         U"благодарам", U"денес", U"зошто", U"каде", U"многу", U"сакам",
     };
-    static constexpr auto kSorted = [] {
-        std::array<std::u32string_view, std::size(kWords)> words{};
-        std::copy(std::begin(kWords), std::end(kWords), words.begin());
-        std::sort(words.begin(), words.end());
-        return words;
+    // Each word packed six bits a letter (а to я 1 to 32, ё 33), sorted, for
+    // a binary search; ten letters at most.
+    constexpr auto pack = [](const char32_t* letters, std::size_t count) -> std::uint64_t {
+        std::uint64_t key = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            char32_t ch = letters[i];
+            if (ch >= U'А' && ch <= U'Я') ch += 0x20;
+            if (ch == U'Ё') ch = U'ё';
+            const std::uint64_t code = ch >= U'а' && ch <= U'я' ? ch - U'а' + 1 : ch == U'ё' ? 33 : 0;
+            if (code == 0) return 0;
+            key = key << 6 | code;
+        }
+        return key;
+    };
+    static constexpr std::size_t kMaxLetters = 10;
+    static constexpr auto kKeys = [&] {
+        std::array<std::uint64_t, std::size(kWords)> keys{};
+        for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = pack(kWords[i].data(), kWords[i].size());
+        std::sort(keys.begin(), keys.end());
+        return keys;
     }();
-    std::array<char32_t, 12> lower{};
-    if (n == 0 || n > lower.size()) return false;
-    for (std::size_t i = 0; i < n; ++i) {
-        char32_t ch = w[i];
-        if (ch >= U'А' && ch <= U'Я') ch += 0x20;
-        if (ch == U'Ё') ch = U'ё';
-        lower[i] = ch;
-    }
-    return std::binary_search(kSorted.begin(), kSorted.end(), std::u32string_view(lower.data(), n));
+    static_assert(std::all_of(std::begin(kWords), std::end(kWords),
+                              [](std::u32string_view word) { return !word.empty() && word.size() <= kMaxLetters; }));
+    static_assert(std::all_of(kKeys.begin(), kKeys.end(), [](std::uint64_t k) { return k != 0; }),
+                  "every kin word is in small Russian letters");
+    // The first two letters of kin words, as a set of 12-bit keys: most
+    // words typed in Cyrillic are ruled out by these alone.
+    static constexpr auto kStarts = [&] {
+        std::array<std::uint64_t, 64> starts{};
+        for (const std::u32string_view word : kWords) {
+            const std::uint64_t start = pack(word.data(), std::min<std::size_t>(word.size(), 2));
+            starts[start >> 6] |= std::uint64_t{1} << (start & 63);
+        }
+        return starts;
+    }();
+    if (n == 0 || n > kMaxLetters) return false;
+    const std::uint64_t start = pack(w, std::min<std::size_t>(n, 2));
+    if (!(kStarts[start >> 6] >> (start & 63) & 1)) return false;
+    const std::uint64_t key = pack(w, n);
+    return key != 0 && std::binary_search(kKeys.begin(), kKeys.end(), key);
 }
 
 // What the dictionary knows of the letters either way, and what that takes
@@ -699,8 +728,8 @@ Evidence WeighEvidence(const Letters& l, const Readings& r, const WordCosts& cos
     // A word of a Cyrillic language beside Russian, in small letters or
     // with a capital first: "ви хочете" is Ukrainian, not "db" typed on the
     // Russian layout; its line decides whether it was garbled English.
-    const bool kin = l.script == kCyrillic && l.oneRun && l.capitals <= 1 && (l.capitals == 0 || IsUpper(c[l.first])) &&
-                     !e.typedWord.known && IsKinWord(c + l.first, l.last + 1 - l.first);
+    const bool kin = e.close && l.script == kCyrillic && !e.typedWord.known && l.oneRun && l.capitals <= 1 &&
+                     (l.capitals == 0 || IsUpper(c[l.first])) && IsKinWord(c + l.first, l.last + 1 - l.first);
     const bool tech = !kin && e.close && l.script == kCyrillic && !e.typedWord.known && l.otherLetters &&
                       e.otherFirst == l.first && e.otherLast == l.last &&
                       IsShortTechWord(l.whole.data() + l.first, l.last + 1 - l.first);
@@ -772,7 +801,7 @@ Costs AdjustForShape(const Chars& t, const Letters& l, const Readings& r, const 
     // A lone letter says little about its language; it needs its neighbours'
     // plain support ("b" for и in a garbled line, not "р" in an English one).
     // Not so when it was a sign: "7Ж30" is "7:30".
-    if (l.first == l.last && HasLetter(l.whole.data(), n) && !IsOneLetterWord(l.whole[l.first], l.other))
+    if (l.first == l.last && l.otherHasLetter && !IsOneLetterWord(l.whole[l.first], l.other))
         k.converted += costs.loneLetter;
     if (l.code) {
         // Single letters between digits are no words in either reading
@@ -858,7 +887,7 @@ bool IsNonWord(const Letters& l, const WordCosts& costs) {
     while (dash < n && (c[dash] == '(' || c[dash] == '[' || c[dash] == '"' || c[dash] == '\'')) ++dash;
     shape = shape || (dash + 1 < n && c[dash] == '-' && (ScriptOf(c[dash + 1]) != kNoScript || c[dash + 1] == '-'));
     const std::size_t amount = n > 2 && c[n - 1] == ',' ? n - 1 : n;  // "1490h," is 1490р,
-    if (!shape || !HasLetter(l.whole.data(), n) || IsAmount(l.whole.data(), amount) || IsEmoticon(c, n) ||
+    if (!shape || !l.otherHasLetter || IsAmount(l.whole.data(), amount) || IsEmoticon(c, n) ||
         IsEmoticon(l.whole.data(), n))
         return false;
     // Unless its converted letters are words, each of two letters or more:
@@ -953,7 +982,7 @@ WordCosts WordCosts::From(const AutoLayoutSettings& s) {
 WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const WordCosts& costs) {
     Chars t;
     if (word.size() > kAutoMaxWordBytes) return {};
-    if (!Decode(word, encoding, t) || (t.cyrillic && !t.latin && HasBulgarianHardSign(t.c.data(), t.n))) {
+    if (!Decode(word, encoding, t) || (t.hardSign && !t.latin && HasBulgarianHardSign(t.c.data(), t.n))) {
         WordReadings w;
         w.letters.foreign = t.cyrillic ? Alphabet::Cyrillic : t.foreign;
         return w;
