@@ -193,6 +193,7 @@ const TypingCase kTypingCases[] = {
     // Keys outside the table and Tab.
     {"a function key passes", Layout::English, "", "gh{F5}bdtn ", "привет ", Layout::Russian},
     {"Tab ends a word", Layout::English, "", "ghbdtn{Tab}", "привет\t", Layout::Russian},
+    {"a Latin letter alone before a Tab names a key", Layout::English, "", "c{Tab}", "c\t", Layout::English},
 };
 
 void PrintTo(const TypingCase& c, std::ostream* os) { *os << c.name; }

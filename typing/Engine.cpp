@@ -77,6 +77,11 @@ WordLetters LettersOf(std::string_view word) {
     return l;
 }
 
+// Whether `word` is one Latin letter and nothing else.
+bool IsLoneLatinLetter(std::string_view word) {
+    return word.size() == 1 && layout::chars::IsLatinLetter(static_cast<unsigned char>(word[0]));
+}
+
 std::string Utf8(char32_t c) {
     std::string out;
     layout::chars::AppendUtf8(c, out);
@@ -486,7 +491,15 @@ struct Engine::State {
                 return actions;
             }
             case NamedKey::Tab: {
-                Actions actions = WordEnded("", true);
+                // A Latin letter alone before a Tab names a key or a
+                // variable, as in a table ("c<Tab>текущий каталог"), as the
+                // repair key reads it too: it stays.
+                Actions actions;
+                if (IsLoneLatinLetter(raw) && line.size() >= raw.size() &&
+                    std::string_view(line).substr(line.size() - raw.size()) == raw)
+                    Settle("", actions);
+                else
+                    actions = WordEnded("", true);
                 actions.push_back(PassThrough());
                 undo.reset();
                 line += '\t';
