@@ -132,6 +132,7 @@ const TypingCase kTypingCases[] = {
      "привет sökväg att ", Layout::English},
     {"... and BackSpace brings back what the field showed", Layout::English, "", "ghbdtn s{ö}kv{ä}g {BS}",
      "привет ыöлмäп ", Layout::Russian},
+    {"... but not on a layout the user chose", Layout::Russian, "", "s{ö}kv{ä}g ", "ыöлмäп ", Layout::Russian},
     {"a line with a Ukrainian letter converts no Cyrillic word", Layout::Russian, "Див. інтерактивну команду «c», ",
      "oj,{Enter}", "Див. інтерактивну команду «c», щоб\n", Layout::Russian},
     // A short word waits for the next and is decided with it.

@@ -157,6 +157,9 @@ struct Engine::State {
     Field field;
     bool toggledOn = true;
     Layout layout = Layout::English;
+    // The current layout is the engine's choice, made by a correction, not
+    // the user's own.
+    bool engineChose = false;
 
     std::string line;
     std::size_t settled = 0;
@@ -348,7 +351,10 @@ struct Engine::State {
             const std::string replacement = region.substr(same) + std::string(separator);
             actions.push_back(DeleteBefore(CodePoints(screen.substr(same))));
             actions.push_back(Commit(replacement));
-            if (layout != before) actions.push_back(Switch(layout));
+            if (layout != before) {
+                actions.push_back(Switch(layout));
+                engineChose = true;
+            }
             const std::size_t start = settled + same;
             line.erase(start);
             Remember();  // the field between the deletion and the commit
@@ -382,6 +388,7 @@ struct Engine::State {
         const std::string word = line.substr(start);
         const WordLetters l = LettersOf(word);
         Layout to = layout;
+        if (!engineChose) return std::nullopt;  // the user's own layout: what they typed is theirs
         if (layout == Layout::Russian && l.otherLatin && l.russian && !l.latin && !l.otherCyrillic)
             to = Layout::English;
         else if (layout == Layout::English && l.otherCyrillic && l.latin && !l.russian && !l.otherLatin)
@@ -396,6 +403,7 @@ struct Engine::State {
         Actions actions{DeleteBefore(CodePoints(word)), Commit(replacement), Switch(to)};
         const Layout before = layout;
         layout = to;
+        engineChose = false;
         line.erase(start);
         Remember();  // the field between the deletion and the commit
         line += replacement;
@@ -424,6 +432,7 @@ struct Engine::State {
         Actions actions{DeleteBefore(CodePoints(c.replacement)), Commit(c.typed)};
         if (layout != c.before) actions.push_back(Switch(c.before));
         layout = c.before;
+        engineChose = false;
         for (std::size_t i = 0; i < c.typed.size();) {
             const std::size_t j = std::min(c.typed.find_first_of(" \t", i), c.typed.size());
             if (j > i) leftAlone.insert(AsKeys(c.typed.substr(i, j - i)));
@@ -452,6 +461,7 @@ struct Engine::State {
         if (Matches(key, settings.layoutKey)) {
             layout = layout == Layout::English ? Layout::Russian : Layout::English;
             rawLayout = layout;
+            engineChose = false;
             undo.reset();
             return {Switch(layout)};
         }
@@ -597,6 +607,7 @@ Layout Engine::CurrentLayout() const { return state_->layout; }
 void Engine::SetLayout(Layout layout) {
     state_->layout = layout;
     state_->rawLayout = layout;
+    state_->engineChose = false;
     state_->undo.reset();
 }
 
