@@ -444,10 +444,10 @@ struct Letters {
     std::array<bool, kAutoMaxWordBytes> same;       // the character the same in both
 };
 
-// The signs of options, calls and code names, - ( # +, as a mask of the
-// characters below 64.
-constexpr std::uint64_t kCodeSigns =
-    std::uint64_t{1} << '-' | std::uint64_t{1} << '(' | std::uint64_t{1} << '#' | std::uint64_t{1} << '+';
+// The signs of options, calls, code names and format directives, - ( # + %,
+// as a mask of the characters below 64.
+constexpr std::uint64_t kCodeSigns = std::uint64_t{1} << '-' | std::uint64_t{1} << '(' | std::uint64_t{1} << '#' |
+                                     std::uint64_t{1} << '+' | std::uint64_t{1} << '%';
 
 Letters ReadLetters(const Chars& t) {
     Letters l;
@@ -883,6 +883,12 @@ bool IsNonWord(const Letters& l, const WordCosts& costs) {
     shape = shape || (open != c && open + 3 < c + n && ScriptOf(open[-1]) != kNoScript && c[n - 1] == ')');
     for (std::size_t i = 1; i < n && !shape; ++i)
         shape = (c[i] == '#' || c[i] == '+') && ScriptOf(c[i - 1]) != kNoScript;
+    // A format directive: "%d", "%-5s", "%02x", "%c,".
+    if (c[0] == '%') {
+        std::size_t i = 1;
+        while (i < n && (IsDigit(c[i]) || c[i] == '-' || c[i] == '+' || c[i] == '.' || c[i] == '#')) ++i;
+        shape = shape || (i < n && ScriptOf(c[i]) == kLatin);
+    }
     std::size_t dash = 0;  // an option, after any brackets or quotes: "-d", "(-r)", "--force"
     while (dash < n && (c[dash] == '(' || c[dash] == '[' || c[dash] == '"' || c[dash] == '\'')) ++dash;
     shape = shape || (dash + 1 < n && c[dash] == '-' && (ScriptOf(c[dash + 1]) != kNoScript || c[dash + 1] == '-'));

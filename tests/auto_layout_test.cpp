@@ -214,6 +214,7 @@ const char* const kCorrectText[] = {
     "флаг (-d) значит демон",
     "запусти с -r и --force",
     "use gsub(r,s,t) here",
+    "conversions %c, %d, %e, %f and %g are recognized",
     "нажми C-x и выйди",
     "смотри https://host.example/a/b/77",
     "пиши на ivan.petrov@mail.ru",
