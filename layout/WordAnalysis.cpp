@@ -988,9 +988,10 @@ WordCosts WordCosts::From(const AutoLayoutSettings& s) {
 WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const WordCosts& costs) {
     Chars t;
     if (word.size() > kAutoMaxWordBytes) return {};
-    if (!Decode(word, encoding, t) || (t.hardSign && !t.latin && HasBulgarianHardSign(t.c.data(), t.n))) {
+    const bool decoded = Decode(word, encoding, t);
+    if (!decoded || (t.hardSign && !t.latin && HasBulgarianHardSign(t.c.data(), t.n))) {
         WordReadings w;
-        w.letters.foreign = t.cyrillic ? Alphabet::Cyrillic : t.foreign;
+        w.letters.foreign = decoded ? Alphabet::Cyrillic : t.foreign;
         return w;
     }
     if (t.n == 0 || (t.latin && t.cyrillic)) return {};

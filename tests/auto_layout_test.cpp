@@ -193,6 +193,8 @@ const Case kCases[] = {
     // No other reading: both alphabets, other letters.
     {"both alphabets in a word", "hellо мир", "hellо мир"},
     {"other letters", "café Straße її", "café Straße її"},
+    {"a word of Cyrillic and other Latin letters keeps the garbled words around it apart", "ghbdtn прöвет vbh",
+     "ghbdtn прöвет vbh"},
 };
 
 // Correct text that holds no word of either language, letters of the other
