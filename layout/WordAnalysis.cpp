@@ -205,16 +205,13 @@ bool IsOneLetterWord(char32_t c, Language lang) {
     return std::u32string_view(U"вВиИкКсСуУоОаАяЯ").find(c) != std::u32string_view::npos;
 }
 
-bool HasLetter(const char32_t* r, std::size_t n) {
-    return std::any_of(r, r + n, [](char32_t c) { return ScriptOf(c) != kNoScript; });
-}
-
 // The word's characters, without the invisible ones, and where each starts.
 struct Chars {
     std::array<char32_t, kAutoMaxWordBytes> c;  // filled before use
     std::array<std::size_t, kAutoMaxWordBytes + 1> at;
     std::size_t n = 0;
     bool latin = false, cyrillic = false;
+    bool hardSign = false;  // a ъ or Ъ, for HasBulgarianHardSign
     Alphabet foreign = Alphabet::None;  // of a letter outside Russian and English, when Decode stops at one
 };
 
@@ -242,7 +239,10 @@ bool Decode(std::string_view word, TextEncoding encoding, Chars& t) {
         if (cp < 0x80 || !IsInvisible(cp)) {
             switch (ScriptOf(cp)) {
                 case kLatin: t.latin = true; break;
-                case kCyrillic: t.cyrillic = true; break;
+                case kCyrillic:
+                    t.cyrillic = true;
+                    t.hardSign = t.hardSign || cp == U'ъ' || cp == U'Ъ';
+                    break;
                 case kForeign: t.foreign = ForeignAlphabet(cp); return false;
                 case kNoScript: break;
             }
@@ -253,6 +253,26 @@ bool Decode(std::string_view word, TextEncoding encoding, Chars& t) {
     }
     t.at[t.n] = word.size();
     return true;
+}
+
+// Whether a word typed in Cyrillic has a hard sign between two letters,
+// the second not е, ё, ю, я, where Russian spelling never puts one and
+// Bulgarian often does: "къде", "съм", "път", "България" are Bulgarian,
+// not English typed on the Russian layout ("r]lt"). A hard sign at a
+// word's end ("Коммерсантъ") is Russian of the old spelling, and one beside
+// a sign or a letter that US keys type as a sign (х ъ ж э б ю) is a bracket
+// of code typed on the wrong layout: "хшъхоъ" is [i][j].
+bool HasBulgarianHardSign(const char32_t* c, std::size_t n) {
+    const auto lower = [](char32_t ch) { return ch >= U'А' && ch <= U'Я' ? ch + 0x20 : ch; };
+    const auto plain = [](char32_t ch) {  // a letter whose key is a letter on US keys too
+        return ch >= U'а' && ch <= U'я' && std::u32string_view(U"хъжэбю").find(ch) == std::u32string_view::npos;
+    };
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        if (lower(c[i]) != U'ъ') continue;
+        const char32_t before = lower(c[i - 1]), after = lower(c[i + 1]);
+        if (plain(before) && plain(after) && after != U'е' && after != U'я') return true;
+    }
+    return false;
 }
 
 // Marks the states whose text ends in a comma, from the last character of
@@ -412,6 +432,9 @@ struct Letters {
     // is false.
     bool otherLetters;
     std::size_t otherFirst, otherLast;
+    // The other reading has a letter anywhere: otherLetters, or the "'s" of
+    // a possessive, which reads as "эы".
+    bool otherHasLetter;
     std::ptrdiff_t capitals;  // between first and last
     bool oneRun;              // nothing but letters between first and last
     bool acronym;             // two to five capitals and no small letter
@@ -421,10 +444,10 @@ struct Letters {
     std::array<bool, kAutoMaxWordBytes> same;       // the character the same in both
 };
 
-// The signs of options, calls and code names, - ( # +, as a mask of the
-// characters below 64.
-constexpr std::uint64_t kCodeSigns =
-    std::uint64_t{1} << '-' | std::uint64_t{1} << '(' | std::uint64_t{1} << '#' | std::uint64_t{1} << '+';
+// The signs of options, calls, code names and format directives, - ( # + %,
+// as a mask of the characters below 64.
+constexpr std::uint64_t kCodeSigns = std::uint64_t{1} << '-' | std::uint64_t{1} << '(' | std::uint64_t{1} << '#' |
+                                     std::uint64_t{1} << '+' | std::uint64_t{1} << '%';
 
 Letters ReadLetters(const Chars& t) {
     Letters l;
@@ -469,6 +492,7 @@ Letters ReadLetters(const Chars& t) {
         }
     }
     l.otherLetters = l.otherLast != n;
+    l.otherHasLetter = l.otherLetters || l.possessive;
     l.acronym = l.capitals >= 2 && l.capitals <= 5 && !small;
     l.oneRun = !signs;
     l.code = t.latin && LooksLikeCode(c, l.whole.data(), n);
@@ -492,7 +516,7 @@ Readings WeighReadings(const Chars& t, const Letters& l, const WordCosts& costs)
     r.typed = ReadingCost(l.typed, c, same, n, costs.model);
     // A letter between digits that the other layout types as a sign is a
     // time or a number typed on the wrong layout: "7Ж30", "3ю50".
-    if (!HasLetter(l.whole.data(), n))
+    if (!l.otherHasLetter)
         for (std::size_t i = 1; i + 1 < n; ++i)
             if (IsDigit(c[i - 1]) && ScriptOf(c[i]) != kNoScript && IsDigit(c[i + 1])) {
                 r.typed += costs.codeShape;
@@ -584,6 +608,81 @@ bool IsShortTechWord(const char32_t* w, std::size_t n) {
     return std::binary_search(kKeys.begin(), kKeys.end(), key);
 }
 
+// The commonest words of the Cyrillic languages beside Russian that are
+// written with Russian's letters alone but are no Russian words, so that
+// nothing else in a line marks its language: "це", "хто", "ви", "якщо"
+// (Ukrainian), "какво", "утре", "сте" (Bulgarian), "шта", "данас"
+// (Serbian), "гэта", "яшчэ" (Belarusian), "зошто", "денес" (Macedonian).
+// Written for this program from the pronouns, conjunctions, question
+// words, adverbs of time and place, and forms of "be", "want", "can" and
+// "know" of each language's grammar, less the words Russian spells the same
+// (the dictionary keeps those as Russian anyway). In small letters, sorted.
+bool IsKinWord(const char32_t* w, std::size_t n) {
+    static constexpr std::u32string_view kWords[] = {
+        // Ukrainian
+        U"або", U"але", U"багато", U"бачиш", U"бачу", U"бо", U"буде", U"будемо", U"був", U"була", U"було",
+        U"були", U"вдома", U"вже", U"ви", U"вибач", U"вибачте", U"вона", U"вони", U"воно", U"гаразд", U"гарно",
+        U"де", U"додому", U"дуже", U"дякую", U"завжди", U"звичайно", U"зробити", U"зробив", U"його", U"йому",
+        U"каже", U"кава", U"кави", U"куди", U"мабуть", U"мене", U"ми", U"можна", U"напевно", U"поки", U"робити",
+        U"робиш", U"роблю", U"сказав", U"справи", U"також", U"тепер", U"теж", U"ти", U"тобто", U"трохи",
+        U"треба", U"хвилин", U"хвилину", U"хочете", U"хочеш", U"хто", U"це", U"цей", U"цим", U"цього", U"цю",
+        U"ця", U"чекаю", U"чи", U"чого", U"чому", U"що", U"щоб", U"щось", U"який", U"яка", U"яке", U"якщо",
+        // Belarusian
+        U"ведаю", U"вось", U"гэта", U"гэты", U"дзе", U"дзякуй", U"ён", U"няма", U"трэба", U"ужо",
+        U"хачу", U"яна", U"яны", U"яшчэ",
+        // Bulgarian
+        U"ако", U"аз", U"вие", U"винаги", U"днес", U"дойда", U"здравей", U"здрасти", U"знаеш", U"знам",
+        U"защо", U"защото", U"искам", U"какво", U"като", U"кога", U"които", U"който", U"което", U"която",
+        U"малко", U"мога", U"нещо", U"никога", U"ние", U"нищо", U"обичам", U"още", U"са", U"сега", U"си",
+        U"сме", U"сте", U"така", U"тези", U"това", U"трябва", U"тя", U"утре", U"хайде", U"хубаво", U"ще",
+        // Serbian
+        U"био", U"била", U"било", U"бити", U"волим", U"данас", U"желим", U"зашто", U"када", U"како", U"лепо",
+        U"мислим", U"нешто", U"ништа", U"овде", U"посао", U"смо", U"увек", U"шта",
+        // Macedonian
+        U"благодарам", U"денес", U"зошто", U"каде", U"многу", U"сакам",
+    };
+    // Each word packed six bits a letter (а to я 1 to 32, ё 33), sorted, for
+    // a binary search; ten letters at most.
+    constexpr auto pack = [](const char32_t* letters, std::size_t count) -> std::uint64_t {
+        std::uint64_t key = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            char32_t ch = letters[i];
+            if (ch >= U'А' && ch <= U'Я') ch += 0x20;
+            if (ch == U'Ё') ch = U'ё';
+            const std::uint64_t code = ch >= U'а' && ch <= U'я' ? ch - U'а' + 1 : ch == U'ё' ? 33 : 0;
+            if (code == 0) return 0;
+            key = key << 6 | code;
+        }
+        return key;
+    };
+    static constexpr std::size_t kMaxLetters = 10;
+    static constexpr auto kKeys = [&] {
+        std::array<std::uint64_t, std::size(kWords)> keys{};
+        for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = pack(kWords[i].data(), kWords[i].size());
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    }();
+    static_assert(std::all_of(std::begin(kWords), std::end(kWords),
+                              [](std::u32string_view word) { return !word.empty() && word.size() <= kMaxLetters; }));
+    static_assert(std::all_of(kKeys.begin(), kKeys.end(), [](std::uint64_t k) { return k != 0; }),
+                  "every kin word is in small Russian letters");
+    // The first two letters of kin words, as a set of 12-bit keys: most
+    // words typed in Cyrillic are ruled out by these alone.
+    static constexpr auto kStarts = [&] {
+        std::array<std::uint64_t, 64> starts{};
+        for (const std::u32string_view word : kWords) {
+            const std::uint64_t start = pack(word.data(), std::min<std::size_t>(word.size(), 2));
+            starts[start >> 6] |= std::uint64_t{1} << (start & 63);
+        }
+        return starts;
+    }();
+    if (n == 0 || n > kMaxLetters) return false;
+    const std::uint64_t start = pack(w, std::min<std::size_t>(n, 2));
+    if (!(kStarts[start >> 6] >> (start & 63) & 1)) return false;
+    const std::uint64_t key = pack(w, n);
+    return key != 0 && std::binary_search(kKeys.begin(), kKeys.end(), key);
+}
+
 // What the dictionary knows of the letters either way, and what that takes
 // off each reading. A word of the dictionary, a name or a chat word on one
 // side and none on the other is the plainest evidence there is: it carries
@@ -626,7 +725,12 @@ Evidence WeighEvidence(const Letters& l, const Readings& r, const WordCosts& cos
     // A short command or acronym of everyday work typed on the Russian
     // layout, unknown as typed ("ЗК" is PR, "ды" ls, "ыыр" ssh), is as
     // plain as a known word.
-    const bool tech = e.close && l.script == kCyrillic && !e.typedWord.known && l.otherLetters &&
+    // A word of a Cyrillic language beside Russian, in small letters or
+    // with a capital first: "ви хочете" is Ukrainian, not "db" typed on the
+    // Russian layout; its line decides whether it was garbled English.
+    const bool kin = e.close && l.script == kCyrillic && !e.typedWord.known && l.oneRun && l.capitals <= 1 &&
+                     (l.capitals == 0 || IsUpper(c[l.first])) && IsKinWord(c + l.first, l.last + 1 - l.first);
+    const bool tech = !kin && e.close && l.script == kCyrillic && !e.typedWord.known && l.otherLetters &&
                       e.otherFirst == l.first && e.otherLast == l.last &&
                       IsShortTechWord(l.whole.data() + l.first, l.last + 1 - l.first);
     e.typedBonus = typedEvidence && e.typedWord.known && !e.otherWord.known ? costs.knownWord : 0;
@@ -634,6 +738,7 @@ Evidence WeighEvidence(const Letters& l, const Readings& r, const WordCosts& cos
     // "PDF") is kept unless its line says otherwise, even when its letters
     // read as a commoner word of the other language.
     if (l.acronym && e.typedWord.abbreviation) e.typedBonus += costs.knownAcronym;
+    if (kin) e.typedBonus += costs.kinWord;
     // A name or an abbreviation typed all in lowercase ("ehf") does not
     // count as known against a known word as converted ("ура"); nor does a
     // word whose other reading starts at a sign typed before it as a letter:
@@ -696,7 +801,7 @@ Costs AdjustForShape(const Chars& t, const Letters& l, const Readings& r, const 
     // A lone letter says little about its language; it needs its neighbours'
     // plain support ("b" for и in a garbled line, not "р" in an English one).
     // Not so when it was a sign: "7Ж30" is "7:30".
-    if (l.first == l.last && HasLetter(l.whole.data(), n) && !IsOneLetterWord(l.whole[l.first], l.other))
+    if (l.first == l.last && l.otherHasLetter && !IsOneLetterWord(l.whole[l.first], l.other))
         k.converted += costs.loneLetter;
     if (l.code) {
         // Single letters between digits are no words in either reading
@@ -778,11 +883,17 @@ bool IsNonWord(const Letters& l, const WordCosts& costs) {
     shape = shape || (open != c && open + 3 < c + n && ScriptOf(open[-1]) != kNoScript && c[n - 1] == ')');
     for (std::size_t i = 1; i < n && !shape; ++i)
         shape = (c[i] == '#' || c[i] == '+') && ScriptOf(c[i - 1]) != kNoScript;
+    // A format directive: "%d", "%-5s", "%02x", "%c,".
+    if (c[0] == '%') {
+        std::size_t i = 1;
+        while (i < n && (IsDigit(c[i]) || c[i] == '-' || c[i] == '+' || c[i] == '.' || c[i] == '#')) ++i;
+        shape = shape || (i < n && ScriptOf(c[i]) == kLatin);
+    }
     std::size_t dash = 0;  // an option, after any brackets or quotes: "-d", "(-r)", "--force"
     while (dash < n && (c[dash] == '(' || c[dash] == '[' || c[dash] == '"' || c[dash] == '\'')) ++dash;
     shape = shape || (dash + 1 < n && c[dash] == '-' && (ScriptOf(c[dash + 1]) != kNoScript || c[dash + 1] == '-'));
     const std::size_t amount = n > 2 && c[n - 1] == ',' ? n - 1 : n;  // "1490h," is 1490р,
-    if (!shape || !HasLetter(l.whole.data(), n) || IsAmount(l.whole.data(), amount) || IsEmoticon(c, n) ||
+    if (!shape || !l.otherHasLetter || IsAmount(l.whole.data(), amount) || IsEmoticon(c, n) ||
         IsEmoticon(l.whole.data(), n))
         return false;
     // Unless its converted letters are words, each of two letters or more:
@@ -857,6 +968,7 @@ WordCosts WordCosts::From(const AutoLayoutSettings& s) {
     c.knownOther = CostUnits(s.knownOtherBonus);
     c.knownName = CostUnits(s.knownNameBonus);
     c.knownAcronym = Share(c.knownWord, s.knownAcronymShare);
+    c.kinWord = CostUnits(s.kinWordBonus);
     c.knownReach = CostUnits(s.knownWordReach);
     c.commonWord = CostUnits(s.commonWord);
     c.acronymWord = CostUnits(s.acronymWord);
@@ -876,9 +988,10 @@ WordCosts WordCosts::From(const AutoLayoutSettings& s) {
 WordReadings AnalyseWord(std::string_view word, TextEncoding encoding, const WordCosts& costs) {
     Chars t;
     if (word.size() > kAutoMaxWordBytes) return {};
-    if (!Decode(word, encoding, t)) {
+    const bool decoded = Decode(word, encoding, t);
+    if (!decoded || (t.hardSign && !t.latin && HasBulgarianHardSign(t.c.data(), t.n))) {
         WordReadings w;
-        w.letters.foreign = t.foreign;
+        w.letters.foreign = decoded ? Alphabet::Cyrillic : t.foreign;
         return w;
     }
     if (t.n == 0 || (t.latin && t.cyrillic)) return {};

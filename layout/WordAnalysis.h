@@ -42,7 +42,7 @@ namespace layout::detail {
 struct WordCosts {
     ModelCosts model;
     int convertBias, keepEdges, loneLetter, emoticon;
-    int knownWord, knownOther, knownName, knownAcronym, knownReach, commonWord, acronymWord;
+    int knownWord, knownOther, knownName, knownAcronym, kinWord, knownReach, commonWord, acronymWord;
     int shapeEvidence, shapeCap;
     float shapeFactor;
     int codeShape, amountEvidence, signEvidence;

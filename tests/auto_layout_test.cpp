@@ -184,12 +184,17 @@ const Case kCases[] = {
     {"english typo alone", "hellp world", "hellp world"},
     {"russian typo", "Я ачень люблю", "Я ачень люблю"},
     // Both directions in one line, and a layout switched midway.
+    {"a short word of other cyrillic languages in garbled english", "еру ви шы вщцт фпфшт", "the db is down again"},
+    {"brackets typed on the russian layout are no bulgarian", "вщ тще гыу фккхшъхоъ руку",
+     "do not use arr[i][j] here"},
     {"english then garbled russian", "Привет, how are you? Jnkbxyj!", "Привет, how are you? Отлично!"},
     {"garbled russian then english", "ghbdtn, how are you", "привет, how are you"},
     {"russian then garbled english", "Это был ыфьу old ыещкн", "Это был same old story"},
     // No other reading: both alphabets, other letters.
     {"both alphabets in a word", "hellо мир", "hellо мир"},
     {"other letters", "café Straße її", "café Straße її"},
+    {"a word of Cyrillic and other Latin letters keeps the garbled words around it apart", "ghbdtn прöвет vbh",
+     "ghbdtn прöвет vbh"},
 };
 
 // Correct text that holds no word of either language, letters of the other
@@ -211,6 +216,7 @@ const char* const kCorrectText[] = {
     "флаг (-d) значит демон",
     "запусти с -r и --force",
     "use gsub(r,s,t) here",
+    "conversions %c, %d, %e, %f and %g are recognized",
     "нажми C-x и выйди",
     "смотри https://host.example/a/b/77",
     "пиши на ivan.petrov@mail.ru",
@@ -245,6 +251,19 @@ const char* const kCorrectText[] = {
     "Teşekkür ederim, görüşürüz",
     // ... a word of such a line without letters of its own, alone between
     // words kept, and a Latin word there.
+    // ... and common words of those languages spelt with Russian's letters
+    // alone, in lines that have nothing else of their own.
+    "ви хочете кави?",
+    "Якщо ви хочете",
+    "хто це",
+    "що це",
+    "вие сте",
+    "шта радиш",
+    // ... Bulgarian's hard sign between letters, where Russian has none;
+    // Russian's own before е, ю, я and at a word's end.
+    "къде си",
+    "ъгъл",
+    "объявление в подъезде, Коммерсантъ",
     "Якщо fuser запущено від імені звичайного користувача",
     "вибрано через chfn, якщо він є",
 };

@@ -28,7 +28,29 @@ using namespace typing;
 
 // Keys written as the US key characters the fingers press, whatever layout
 // is on; "{Name}" for a named key: {BS}, {Enter}, {Tab}, {Left}, {Right},
-// {Toggle} (Shift+Pause), {Layout} (the layout key), {Ctrl+v}.
+// {Toggle} (Shift+Pause), {Layout} (the layout key), {Ctrl+v}; "{ö}" and
+// "{ä}" for a key of a Swedish keyboard that no key of the table types,
+// which the engine passes through for the application to type.
+std::vector<Key> ParseKeys(const std::string& keys);
+std::vector<Stroke> ParseStrokes(const std::string& keys) {
+    static const std::map<std::string, std::string> kPassed = {{"ö", "ö"}, {"ä", "ä"}};
+    std::vector<Stroke> out;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const std::size_t end = keys[i] == '{' ? keys.find('}', i) : i;
+        const auto passed = kPassed.find(keys.substr(i + 1, end - i - 1));
+        if (keys[i] == '{' && passed != kPassed.end()) {
+            out.push_back(Stroke{KeyFromName(NamedKey::Other), std::nullopt, passed->second});
+            i = end;
+            continue;
+        }
+        const std::size_t next = keys[i] == '{' ? end + 1 : i + 1;
+        for (const Key& key : ParseKeys(keys.substr(i, next - i)))
+            out.push_back(Stroke{key, std::nullopt, key.us != 0 ? std::string(1, static_cast<char>(key.us)) : ""});
+        i = next - 1;
+    }
+    return out;
+}
+
 std::vector<Key> ParseKeys(const std::string& keys) {
     static const std::map<std::string, Key> kNamed = {
         {"BS", KeyFromName(NamedKey::BackSpace)},
@@ -102,6 +124,15 @@ const TypingCase kTypingCases[] = {
     {"a Ukrainian line is left", Layout::Russian, "", "[nj ,elt yf{Enter}", "хто буде на\n", Layout::Russian},
     {"a French word that reads as Russian waits for the next", Layout::English, "la distinction ",
      "entre des groupes{Enter}", "la distinction entre des groupes\n", Layout::English},
+    // A word with a letter of another language typed after a correction
+    // switched the layout goes back to its keys' alphabet, and the layout
+    // with it: Swedish "sökväg" is no "ыöлмäп", and the words after it
+    // come out as typed.
+    {"a Swedish word after a correction goes back to Latin", Layout::English, "", "ghbdtn s{ö}kv{ä}g att ",
+     "привет sökväg att ", Layout::English},
+    {"... and BackSpace brings back what the field showed", Layout::English, "", "ghbdtn s{ö}kv{ä}g {BS}",
+     "привет ыöлмäп ", Layout::Russian},
+    {"... but not on a layout the user chose", Layout::Russian, "", "s{ö}kv{ä}g ", "ыöлмäп ", Layout::Russian},
     {"a line with a Ukrainian letter converts no Cyrillic word", Layout::Russian, "Див. інтерактивну команду «c», ",
      "oj,{Enter}", "Див. інтерактивну команду «c», щоб\n", Layout::Russian},
     // A short word waits for the next and is decided with it.
@@ -163,6 +194,7 @@ const TypingCase kTypingCases[] = {
     // Keys outside the table and Tab.
     {"a function key passes", Layout::English, "", "gh{F5}bdtn ", "привет ", Layout::Russian},
     {"Tab ends a word", Layout::English, "", "ghbdtn{Tab}", "привет\t", Layout::Russian},
+    {"a Latin letter alone before a Tab names a key", Layout::English, "", "c{Tab}", "c\t", Layout::English},
 };
 
 void PrintTo(const TypingCase& c, std::ostream* os) { *os << c.name; }
@@ -179,8 +211,7 @@ TEST_P(TypingTable, FieldEndsAsAPersonWants) {
     Field described = field.Describe(c.purpose, c.application);
     described.sensitive = c.sensitive;
     engine.FocusIn(described);
-    for (const Key& key : ParseKeys(c.keys))
-        field.Type(engine, Stroke{key, std::nullopt, key.us != 0 ? std::string(1, static_cast<char>(key.us)) : ""});
+    for (const Stroke& stroke : ParseStrokes(c.keys)) field.Type(engine, stroke);
     EXPECT_EQ(field.Text(), c.text) << "keys " << c.keys;
     EXPECT_STREQ(Name(engine.CurrentLayout()), Name(c.end)) << "keys " << c.keys;
 }

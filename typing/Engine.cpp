@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <optional>
 #include <set>
 
 #include "Characters.h"
@@ -53,6 +54,32 @@ std::size_t Letters(std::string_view word) {
         if (n != 0 && (layout::chars::IsLatinLetter(c) || layout::chars::IsRussianLetter(c))) ++letters;
     }
     return letters;
+}
+
+// The letters of a word by alphabet: Russian, English, and letters outside
+// both of the alphabets they extend ("ö", "å", "ї", "є").
+struct WordLetters {
+    bool russian = false, latin = false, otherCyrillic = false, otherLatin = false;
+};
+WordLetters LettersOf(std::string_view word) {
+    WordLetters l;
+    for (std::size_t i = 0; i < word.size();) {
+        char32_t c = 0;
+        const std::size_t n =
+            layout::chars::DecodeUtf8(reinterpret_cast<const unsigned char*>(word.data()) + i, word.size() - i, c);
+        i += n == 0 ? 1 : n;
+        if (n == 0) continue;
+        l.russian = l.russian || layout::chars::IsRussianLetter(c);
+        l.latin = l.latin || layout::chars::IsLatinLetter(c);
+        l.otherLatin = l.otherLatin || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7);
+        l.otherCyrillic = l.otherCyrillic || (c >= 0x400 && c <= 0x52F && !layout::chars::IsRussianLetter(c));
+    }
+    return l;
+}
+
+// Whether `word` is one Latin letter and nothing else.
+bool IsLoneLatinLetter(std::string_view word) {
+    return word.size() == 1 && layout::chars::IsLatinLetter(static_cast<unsigned char>(word[0]));
 }
 
 std::string Utf8(char32_t c) {
@@ -130,6 +157,9 @@ struct Engine::State {
     Field field;
     bool toggledOn = true;
     Layout layout = Layout::English;
+    // The current layout is the engine's choice, made by a correction, not
+    // the user's own.
+    bool engineChose = false;
 
     std::string line;
     std::size_t settled = 0;
@@ -250,6 +280,9 @@ struct Engine::State {
         const std::string screen = line.substr(settled);
         const std::string words = raw;
         const bool anyWord = std::any_of(words.begin(), words.end(), [](char c) { return !IsBlank(c); });
+        if (Correcting() && unsureStart && !lineEnds) {
+            if (std::optional<Actions> restored = RestoreForeignWord(separator)) return *restored;
+        }
         if (!Correcting() || !anyWord || unsureStart || CodePoints(words) != CodePoints(screen)) {
             unsureStart = false;  // a word that continued unknown text ends here, typed or not
             return Settle(separator, actions);
@@ -318,7 +351,10 @@ struct Engine::State {
             const std::string replacement = region.substr(same) + std::string(separator);
             actions.push_back(DeleteBefore(CodePoints(screen.substr(same))));
             actions.push_back(Commit(replacement));
-            if (layout != before) actions.push_back(Switch(layout));
+            if (layout != before) {
+                actions.push_back(Switch(layout));
+                engineChose = true;
+            }
             const std::size_t start = settled + same;
             line.erase(start);
             Remember();  // the field between the deletion and the commit
@@ -341,6 +377,45 @@ struct Engine::State {
         return actions;
     }
 
+    // A word with a letter no key of the table types ("ö", passed through)
+    // among letters of the other alphabet than that letter's: a word of
+    // another language typed after the engine switched the layout, such as
+    // Swedish "sökväg" shown as "ыöлмäп". Its letters go back to the layout
+    // of its own alphabet, and so does the layout, so that the rest of the
+    // line is not typed on the engine's choice.
+    std::optional<Actions> RestoreForeignWord(std::string_view separator) {
+        const std::size_t start = LastWordStart(line);
+        const std::string word = line.substr(start);
+        const WordLetters l = LettersOf(word);
+        Layout to = layout;
+        if (!engineChose) return std::nullopt;  // the user's own layout: what they typed is theirs
+        if (layout == Layout::Russian && l.otherLatin && l.russian && !l.latin && !l.otherCyrillic)
+            to = Layout::English;
+        else if (layout == Layout::English && l.otherCyrillic && l.latin && !l.russian && !l.otherLatin)
+            to = Layout::Russian;
+        if (to == layout) return std::nullopt;
+        const std::string replacement =
+            layout::ConvertLayout(word,
+                                  to == Layout::English ? layout::ConversionDirection::CyrillicToLatin
+                                                        : layout::ConversionDirection::LatinToCyrillic,
+                                  layout::TextEncoding::Utf8) +
+            std::string(separator);
+        Actions actions{DeleteBefore(CodePoints(word)), Commit(replacement), Switch(to)};
+        const Layout before = layout;
+        layout = to;
+        engineChose = false;
+        line.erase(start);
+        Remember();  // the field between the deletion and the commit
+        line += replacement;
+        corrections.push_back({start, word + std::string(separator), replacement, before});
+        undo = corrections.back();
+        unsureStart = false;
+        settled = line.size();
+        raw.clear();
+        Remember();
+        return actions;
+    }
+
     Actions& Settle(std::string_view separator, Actions& actions) {
         if (!separator.empty()) actions.push_back(Commit(std::string(separator)));
         line += separator;
@@ -357,6 +432,7 @@ struct Engine::State {
         Actions actions{DeleteBefore(CodePoints(c.replacement)), Commit(c.typed)};
         if (layout != c.before) actions.push_back(Switch(c.before));
         layout = c.before;
+        engineChose = false;
         for (std::size_t i = 0; i < c.typed.size();) {
             const std::size_t j = std::min(c.typed.find_first_of(" \t", i), c.typed.size());
             if (j > i) leftAlone.insert(AsKeys(c.typed.substr(i, j - i)));
@@ -385,6 +461,7 @@ struct Engine::State {
         if (Matches(key, settings.layoutKey)) {
             layout = layout == Layout::English ? Layout::Russian : Layout::English;
             rawLayout = layout;
+            engineChose = false;
             undo.reset();
             return {Switch(layout)};
         }
@@ -424,7 +501,15 @@ struct Engine::State {
                 return actions;
             }
             case NamedKey::Tab: {
-                Actions actions = WordEnded("", true);
+                // A Latin letter alone before a Tab names a key or a
+                // variable, as in a table ("c<Tab>текущий каталог"), as the
+                // repair key reads it too: it stays.
+                Actions actions;
+                if (IsLoneLatinLetter(raw) && line.size() >= raw.size() &&
+                    std::string_view(line).substr(line.size() - raw.size()) == raw)
+                    Settle("", actions);
+                else
+                    actions = WordEnded("", true);
                 actions.push_back(PassThrough());
                 undo.reset();
                 line += '\t';
@@ -536,6 +621,7 @@ Layout Engine::CurrentLayout() const { return state_->layout; }
 void Engine::SetLayout(Layout layout) {
     state_->layout = layout;
     state_->rawLayout = layout;
+    state_->engineChose = false;
     state_->undo.reset();
 }
 

@@ -80,6 +80,7 @@ struct AutoLayoutSettings {
     float knownOtherBonus = 16.0f;
     float knownNameBonus = 4.0f;
     float knownAcronymShare = 0.5f;
+    float kinWordBonus = 10.0f;
     float knownWordReach = 30.0f;
     float commonWord = 9.5f;
     float acronymWord = 12.0f;
@@ -133,6 +134,9 @@ inline constexpr AutoSetting kAutoSettings[] = {
      "a capitalised name known only as converted, beyond known-other (\"Jkz\" is Оля)"},
     {"known-acronym", &AutoLayoutSettings::knownAcronymShare,
      "share of known-word for an acronym in capitals its language knows (\"ИП\", \"PDF\")"},
+    {"kin-word", &AutoLayoutSettings::kinWordBonus,
+     "a common word of a Cyrillic language beside Russian that Russian lacks, typed in Cyrillic (\"це\", \"ви\"), "
+     "as typed"},
     {"known-reach", &AutoLayoutSettings::knownWordReach,
      "readings further apart than this are not looked up: no line would change them"},
     {"common-word", &AutoLayoutSettings::commonWord,

@@ -49,8 +49,11 @@ struct TypedWordSettings {
     float shortWordMargin = 3.0f;
     // Evidence beyond the line decision's margin that the first word of a
     // line needs to be converted at once: with no word before it, the next
-    // word shows a language neither layout is meant for ("хто буде").
-    float firstWordMargin = 10.0f;
+    // word shows a language neither layout is meant for ("хто буде", Swedish
+    // "helt och", whose "helt" reads as the Russian "руде"). Only plain
+    // garbage converts at once ("ghbdtn"); the rest is corrected with the
+    // second word, which comes out on the same layout in the meantime.
+    float firstWordMargin = 25.0f;
     // The same for a word converted into the other alphabet than the word
     // before it on the line: the next word shows whether the line changes
     // language there or is in a language neither layout is meant for ("la
