@@ -33,6 +33,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -62,6 +64,9 @@ constexpr milliseconds kModifierTimeout{3000};
 // and to copy after Ctrl+Insert; when nothing is selected, neither comes.
 constexpr milliseconds kSelectTimeout{800};
 constexpr milliseconds kCopyTimeout{800};
+// How long a window gets to answer the copy key before it is probed (see
+// CopySelection); one with a selection most often answers within this.
+constexpr milliseconds kCopyQuick{15};
 // The most keys sent to select the repair again, whatever its length.
 constexpr std::size_t kMaxSelectKeys = 200;
 // A large answer whose requestor asks for no piece in this long is given up.
@@ -139,6 +144,11 @@ public:
         // it finds (see RunKeeper).
         if (keeper_ >= 0) ::close(keeper_);
         if (keeperAnswer_ >= 0) ::close(keeperAnswer_);
+        // With TAVRIMO_SELECTION_TIMING set, says on stderr when each step
+        // began, from the display's opening.
+        for (const auto& [what, when] : steps_)
+            std::fprintf(stderr, "timing: %7.1f ms %s\n",
+                         std::chrono::duration<double, std::milli>(when - started_).count(), what);
     }
 
     bool FocusIsTerminal() override { return terminal_; }
@@ -168,6 +178,8 @@ public:
     // counts only when made recently.
     bool ReadSelection(std::string& text, std::string& why) override {
         text.clear();
+        const bool first = !looked_;
+        looked_ = true;
         if (focus_ == None) {
             why = "no window has the keyboard focus";
             return false;
@@ -197,10 +209,14 @@ public:
             text = std::move(primary);
             return true;
         }
-        return CopySelection(primary, text, why);
+        // Only the first look may probe: later the selection is one the
+        // run made (the line before the cursor, the repair), which the
+        // window copies at once.
+        return CopySelection(primary, text, why, first && !copyOnly_);
     }
 
     bool SelectToLineStart(std::string& why) override {
+        Step("Shift+Home");
         if (!ModifiersReleased(why)) return false;
         // Toolkits set PRIMARY as the selection appears; if nothing becomes
         // selected (the cursor was at the line's start), nothing comes, and
@@ -245,6 +261,7 @@ public:
         // to the paste: it drops or retakes PRIMARY as the selection goes.
         XFixesSelectSelectionInput(display_, selections_.window(), XA_PRIMARY, XFixesSetSelectionOwnerNotifyMask);
         selections_.HandlePending();
+        Step("paste key");
         Tap(XK_Insert, XK_Shift_L);
         // Another program may take the clipboard before the window asks
         // for it: a clipboard manager keeping a copy, which then serves the
@@ -308,6 +325,7 @@ public:
     // what stood before it on its first line); where that does not select
     // it (lines the window wraps), it is left unselected and the run says so.
     bool SelectPasted(std::string_view pasted, std::string& why) override {
+        Step("reselect");
         if (!ModifiersReleased(why)) return false;
         const std::size_t length = CursorPositions(pasted);
         std::string line;
@@ -356,6 +374,7 @@ public:
     }
 
     bool RestoreClipboard(std::string& why) override {
+        Step("restore clipboard");
         selections_.ClearDeadline();  // giving the clipboard back is never cut short
         selections_.Disown(XA_PRIMARY);
         if (!touched_ || !saved_ok_) {
@@ -463,8 +482,95 @@ private:
     // Copies the selection of the focused window with Ctrl+Insert and
     // returns it when it is `expected` (what PRIMARY holds); nothing when
     // the window copies nothing, that is, nothing is selected.
-    bool CopySelection(const std::string& expected, std::string& text, std::string& why) {
-        // An empty clipboard of ours first, so that a new owner means a copy.
+    //
+    // A window with a selection copies within milliseconds; one without
+    // gives no sign, and waiting out kCopyTimeout is most of a run in
+    // Firefox and Chromium, which keep PRIMARY after the selection is gone.
+    // So with MAY_PROBE, a window that has not copied after kCopyQuick is
+    // sent a probe, Shift+Left then Shift+Right. Where nothing is selected
+    // they select the character before the cursor and unselect it, and the
+    // window takes PRIMARY for that character; since it handles keys in
+    // order, a copy would have come first. A selection is left as it was,
+    // except one whose cursor is at the text's start, which Shift+Right
+    // shrinks: after a probe, a copy is checked by a second one (see
+    // ProbeLeftSelection).
+    bool CopySelection(const std::string& expected, std::string& text, std::string& why, bool mayProbe = false) {
+        if (mayProbe)
+            XFixesSelectSelectionInput(display_, selections_.window(), XA_PRIMARY, XFixesSetSelectionOwnerNotifyMask);
+        if (!PressCopy(why)) return false;
+        const auto sent = std::chrono::steady_clock::now();
+        const auto deadline = sent + kCopyTimeout;
+        bool probed = false;
+        for (;;) {
+            const auto now = std::chrono::steady_clock::now();
+            const bool probeNext = mayProbe && !probed;
+            const auto until = probeNext ? std::min(deadline, sent + copyQuick_) : deadline;
+            const auto left = std::chrono::duration_cast<milliseconds>(until - now);
+            bool primaryTaken = false;
+            const bool answered = left.count() > 0 && selections_.WaitFor(
+                [&](const XEvent& e) {
+                    // Another program asking for this empty clipboard is
+                    // most likely a manager copying every change.
+                    copier_ = copier_ || OtherClientRefused(clipboard_);
+                    if (e.type != fixesEvent_ + XFixesSelectionNotify) return false;
+                    const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(e);
+                    if (!SameClient(notify.owner, focus_)) return false;
+                    primaryTaken = probed && notify.selection == XA_PRIMARY;
+                    return notify.selection == clipboard_ || primaryTaken;
+                },
+                left);
+            if (!answered && probeNext && std::chrono::steady_clock::now() < deadline) {
+                // The focus and the modifiers were checked for the copy key,
+                // a moment ago.
+                Tap(XK_Left, XK_Shift_L);
+                Tap(XK_Right, XK_Shift_L);
+                probed = true;
+                Step("probe sent");
+                continue;
+            }
+            if (!answered) {
+                Step("nothing copied");
+                return true;
+            }
+            if (primaryTaken) {
+                // Nothing was selected: the window took PRIMARY for what the
+                // probe selected, one character, before any copy. A longer
+                // text there is a selection that the probe grew or shrank,
+                // its copy yet to come.
+                std::string probe;
+                std::string readWhy;
+                if (selections_.ReadText(XA_PRIMARY, probe, readWhy) && CursorPositions(probe) <= 1) {
+                    Step("probe answered");
+                    return true;
+                }
+                continue;
+            }
+            Step("copied");
+            std::string copy;
+            if (!selections_.ReadText(clipboard_, copy, why)) return false;
+            offered_ = copy;  // ours to replace at the end: the run made this copy
+            earlier_.push_back(copy);
+            // A copy made by an earlier key, late, is not what is selected now.
+            if (copy == expected || copyOnly_) {
+                if (probed && !ProbeLeftSelection(copy, why)) return false;
+                text = std::move(copy);
+                return true;
+            }
+            // Kate's editor (kwrite, kate) copies the whole line, its line
+            // break included, when nothing is selected, and moves the
+            // cursor to the line's start: nothing is selected, and the
+            // cursor is put back at the line's end, where it was when the
+            // user had just typed the line.
+            if (copy.size() > 1 && copy.back() == '\n' && copy.find('\n') == copy.size() - 1) {
+                Tap(XK_End, NoSymbol);
+                return true;
+            }
+        }
+    }
+
+    // Takes the clipboard, empty, so that a new owner means a copy, and
+    // presses the copy key, Ctrl+Insert.
+    bool PressCopy(std::string& why) {
         if (!ModifiersReleased(why)) return false;
         // Reading back the repair: a clipboard that another program took
         // since with a text of its own is newer than the run, and is not
@@ -487,40 +593,39 @@ private:
         // The window's copy, when it comes, is the run's doing: a run
         // killed after it leaves the keeper to replace it.
         KeeperMayReplace(focus_);
+        Step("copy key");
         Tap(XK_Insert, XK_Control_L);
-        const auto deadline = std::chrono::steady_clock::now() + kCopyTimeout;
-        for (;;) {
-            const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
-            const bool copied = left.count() > 0 && selections_.WaitFor(
+        return true;
+    }
+
+    // After a probe that a copy came before: whether the window's
+    // selection is still `copied`, asked with the copy key again (handled
+    // after the probe). A selection whose cursor was at the text's start,
+    // which the probe's Shift+Right shrank, is put back with a Shift+Left
+    // and asked again.
+    bool ProbeLeftSelection(const std::string& copied, std::string& why) {
+        for (int tries = 0; tries < 2; ++tries) {
+            if (tries > 0) {
+                if (!ModifiersReleased(why)) return false;
+                Tap(XK_Left, XK_Shift_L);
+            }
+            if (!PressCopy(why)) return false;
+            std::string copy;
+            const bool copiedAgain = selections_.WaitFor(
                 [&](const XEvent& e) {
-                    // Another program asking for this empty clipboard is
-                    // most likely a manager copying every change.
-                    copier_ = copier_ || OtherClientRefused(clipboard_);
                     if (e.type != fixesEvent_ + XFixesSelectionNotify) return false;
                     const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(e);
                     return notify.selection == clipboard_ && SameClient(notify.owner, focus_);
                 },
-                left);
-            if (!copied) return true;
-            std::string copy;
-            if (!selections_.ReadText(clipboard_, copy, why)) return false;
-            offered_ = copy;  // ours to replace at the end: the run made this copy
+                kCopyTimeout);
+            if (copiedAgain && !selections_.ReadText(clipboard_, copy, why)) return false;
+            offered_ = copy;
             earlier_.push_back(copy);
-            // A copy made by an earlier key, late, is not what is selected now.
-            if (copy == expected || copyOnly_) {
-                text = std::move(copy);
-                return true;
-            }
-            // Kate's editor (kwrite, kate) copies the whole line, its line
-            // break included, when nothing is selected, and moves the
-            // cursor to the line's start: nothing is selected, and the
-            // cursor is put back at the line's end, where it was when the
-            // user had just typed the line.
-            if (copy.size() > 1 && copy.back() == '\n' && copy.find('\n') == copy.size() - 1) {
-                Tap(XK_End, NoSymbol);
-                return true;
-            }
+            if (copy == copied) return true;
         }
+        why = "the window was slow to answer and its selection changed meanwhile; nothing was typed. Check the "
+              "selection and press again";
+        return false;
     }
 
     // Whether the owner of `selection` took it within the last minute, by
@@ -870,6 +975,13 @@ private:
     // `looked`, and waits until it does.
     bool KeeperRestores(Time looked, std::string& why);
 
+    void Step(const char* what) {
+        if (timing_) steps_.emplace_back(what, std::chrono::steady_clock::now());
+    }
+
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+    bool timing_ = std::getenv("TAVRIMO_SELECTION_TIMING") != nullptr;
+    std::vector<std::pair<const char*, std::chrono::steady_clock::time_point>> steps_;
     // Closed last, after the window of selections_ is gone.
     std::unique_ptr<Display, decltype(&XCloseDisplay)> connection_;
     Display* display_;
@@ -888,6 +1000,11 @@ private:
     std::string offered_;     // the text the clipboard was last given by this run
     std::vector<std::string> earlier_;  // texts met before the repair (see Earlier)
     bool copier_ = false;     // a clipboard manager copying every change was seen
+    bool looked_ = false;     // the selection was read once
+    // TAVRIMO_SELECTION_PROBE_AT_ONCE (set by the end-to-end tests) sends
+    // the probe right after the copy key, as to a window slower than
+    // kCopyQuick, so that its effect on a selection is tried every time.
+    milliseconds copyQuick_ = std::getenv("TAVRIMO_SELECTION_PROBE_AT_ONCE") != nullptr ? milliseconds{0} : kCopyQuick;
     int keeper_ = -1;         // the keeper's command pipe
     int keeperAnswer_ = -1;   // and its answer
 };
