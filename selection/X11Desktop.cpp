@@ -27,6 +27,7 @@
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -146,6 +147,7 @@ public:
         if (keeperAnswer_ >= 0) ::close(keeperAnswer_);
         // With TAVRIMO_SELECTION_TIMING set, says on stderr when each step
         // began, from the display's opening.
+        Step("end");
         for (const auto& [what, when] : steps_)
             std::fprintf(stderr, "timing: %7.1f ms %s\n",
                          std::chrono::duration<double, std::milli>(when - started_).count(), what);
@@ -154,6 +156,7 @@ public:
     bool FocusIsTerminal() override { return terminal_; }
 
     bool SaveClipboard(std::string& why) override {
+        Step("save clipboard");
         if (!selections_.ReadAll(clipboard_, saved_, why)) return false;
         saved_ok_ = true;
         for (const Atom text : {selections_.Intern("UTF8_STRING"), static_cast<Atom>(XA_STRING)}) {
@@ -534,16 +537,25 @@ private:
             }
             if (primaryTaken) {
                 // Nothing was selected: the window took PRIMARY for what the
-                // probe selected, one character, before any copy. A longer
-                // text there is a selection that the probe grew or shrank,
-                // its copy yet to come.
+                // probe selected, one character, before any copy. Chromium
+                // sets PRIMARY by another way than its copy, which on a
+                // loaded machine may overtake it: what the probe made of a
+                // selection (one character more or less than it, or itself)
+                // is not taken as that sign, and the copy is waited for.
                 std::string probe;
                 std::string readWhy;
-                if (selections_.ReadText(XA_PRIMARY, probe, readWhy) && CursorPositions(probe) <= 1) {
-                    Step("probe answered");
-                    return true;
+                const bool read = selections_.ReadText(XA_PRIMARY, probe, readWhy);
+                // Reading it handled the events that came meanwhile: a copy
+                // among them shows as the window owning the clipboard.
+                const bool copiedMeanwhile =
+                    !selections_.Owns(clipboard_) && SameClient(selections_.Owner(clipboard_), focus_);
+                if (!copiedMeanwhile) {
+                    if (read && CursorPositions(probe) <= 1 && !WithinOneCharacter(probe, expected)) {
+                        Step("probe answered");
+                        return true;
+                    }
+                    continue;
                 }
-                continue;
             }
             Step("copied");
             std::string copy;
@@ -566,6 +578,14 @@ private:
                 return true;
             }
         }
+    }
+
+    // Whether `a` is `b`, or `b` with one character more or less at one end:
+    // what Shift+Left or Shift+Right makes of a selection `b`.
+    static bool WithinOneCharacter(std::string_view a, std::string_view b) {
+        if (a.size() > b.size()) std::swap(a, b);
+        if (a == b) return true;
+        return (b.starts_with(a) || b.ends_with(a)) && CursorPositions(b) - CursorPositions(a) == 1;
     }
 
     // Takes the clipboard, empty, so that a new owner means a copy, and
@@ -1019,6 +1039,9 @@ bool X11Desktop::StartKeeper(std::string& why) {
         return false;
     }
     XSync(display_, False);  // nothing of this connection is left half-sent in the child's copy
+    // A keeper gone early (no display connection of its own) must give
+    // EPIPE to what is written to it, not end the run.
+    ::signal(SIGPIPE, SIG_IGN);
     const posix::Detached started = posix::DetachChild();
     if (started == posix::Detached::kChild) RunKeeper(commands[0], answers[1], selections_.window());
     ::close(commands[0]);
@@ -1045,6 +1068,15 @@ void X11Desktop::RunKeeper(int commands, int answers, Window run) {
     ::close_range(3, static_cast<unsigned>(low - 1), 0);
     ::close_range(static_cast<unsigned>(low + 1), static_cast<unsigned>(high - 1), 0);
     ::close_range(static_cast<unsigned>(high + 1), ~0U, 0);
+    // Connected while the run works, so that offering the clipboard again
+    // at its end waits for no connection.
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) ::_exit(1);
+    XSetErrorHandler(IgnoreXError);
+    XSetIOErrorHandler([](Display*) -> int { ::_exit(0); });
+    Selections selections(display);
+    const Atom clipboard = selections.Intern("CLIPBOARD");
+    XFlush(display);
     // Commands: R (then, to the pipe's end, a server time and the run's
     // texts), L, or C and a window (whose client's copy the run made),
     // written in one write() of a few bytes, so read in one too.
@@ -1075,12 +1107,6 @@ void X11Desktop::RunKeeper(int commands, int answers, Window run) {
             at += length;
         }
     }
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) ::_exit(1);
-    XSetErrorHandler(IgnoreXError);
-    XSetIOErrorHandler([](Display*) -> int { ::_exit(0); });
-    Selections selections(display);
-    const Atom clipboard = selections.Intern("CLIPBOARD");
     const unsigned long mask = x11::ResourceIdMask(display);
     // The client of the window the run copied from: while that window
     // lives, for the X server gives a gone client's ids to the next one.

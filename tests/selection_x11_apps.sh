@@ -149,7 +149,8 @@ run_case() {
   local status=0 press keys_sent
   : >"$work/messages"
   for ((press = 1; press <= presses; press++)); do
-    ((press == 1)) || wait_for 5 selected_is "$first_repair" || fail "$app, $name: the first repair was not left selected"
+    ((press == 1)) || wait_for 5 selected_is "$first_repair" ||
+      fail "$app, $name: the first repair was not left selected (exit status $status): $(cat "$work/messages")"
     status=0
     keys_sent=$(env "${run_env[@]}" "$key_counter" "$program" 2>>"$work/messages") || status=$?
     ((keys_sent <= max_keys)) || fail "$app, $name: the program pressed $keys_sent keys, more than $max_keys"
