@@ -819,10 +819,16 @@ private:
             std::string primary;
             std::string readWhy;
             const Window owner = XGetSelectionOwner(display_, XA_PRIMARY);
-            if (SameClient(owner, focus_) && selections_.ReadText(XA_PRIMARY, primary, readWhy) && primary == text)
-                return true;
+            const bool ours = SameClient(owner, focus_);
+            if (ours && selections_.ReadText(XA_PRIMARY, primary, readWhy) && primary == text) return true;
             if (std::chrono::steady_clock::now() >= deadline) {
-                why = "the window did not show the repair selected within 2 s";
+                // What it showed last tells a slow window from one that
+                // selected something else.
+                why = "the window did not show the repair selected within 2 s (" +
+                      (!ours ? std::string("it gave up its selection")
+                             : !readWhy.empty() ? "its selection could not be read: " + readWhy
+                                                : "it shows \"" + primary + "\" selected") +
+                      ")";
                 return false;
             }
             selections_.WaitFor([](const XEvent&) { return false; }, milliseconds{20});

@@ -23,10 +23,7 @@ group_probe=$2
 key_counter=$3
 shift 3
 apps=("$@")
-# chromium is left out of the default list: on an idle machine it once did
-# not show the repair selected within 2 s after a word inside a line (the run
-# stopped safely, exit 1), which is not understood yet. Name it to run it.
-((${#apps[@]})) || apps=(gnome-text-editor mousepad kwrite firefox-esr lowriter)
+((${#apps[@]})) || apps=(gnome-text-editor mousepad kwrite firefox-esr chromium lowriter)
 
 for tool in Xvfb openbox dbus-daemon xdotool xclip setxkbmap xprop "${apps[@]}"; do
   command -v "$tool" >/dev/null || { echo "selection_x11_apps: $tool is not installed"; exit 77; }
