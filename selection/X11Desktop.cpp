@@ -643,8 +643,8 @@ private:
             earlier_.push_back(copy);
             if (copy == copied) return true;
         }
-        why = "the window was slow to answer and its selection changed meanwhile; nothing was typed. Check the "
-              "selection and press again";
+        why = "the window was slow to answer and its selection changed meanwhile; no text was changed. Check "
+              "the selection and press again";
         return false;
     }
 
