@@ -27,12 +27,15 @@
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -62,6 +65,9 @@ constexpr milliseconds kModifierTimeout{3000};
 // and to copy after Ctrl+Insert; when nothing is selected, neither comes.
 constexpr milliseconds kSelectTimeout{800};
 constexpr milliseconds kCopyTimeout{800};
+// How long a window gets to answer the copy key before it is probed (see
+// CopySelection); one with a selection most often answers within this.
+constexpr milliseconds kCopyQuick{15};
 // The most keys sent to select the repair again, whatever its length.
 constexpr std::size_t kMaxSelectKeys = 200;
 // A large answer whose requestor asks for no piece in this long is given up.
@@ -139,11 +145,18 @@ public:
         // it finds (see RunKeeper).
         if (keeper_ >= 0) ::close(keeper_);
         if (keeperAnswer_ >= 0) ::close(keeperAnswer_);
+        // With TAVRIMO_SELECTION_TIMING set, says on stderr when each step
+        // began, from the display's opening.
+        Step("end");
+        for (const auto& [what, when] : steps_)
+            std::fprintf(stderr, "timing: %7.1f ms %s\n",
+                         std::chrono::duration<double, std::milli>(when - started_).count(), what);
     }
 
     bool FocusIsTerminal() override { return terminal_; }
 
     bool SaveClipboard(std::string& why) override {
+        Step("save clipboard");
         if (!selections_.ReadAll(clipboard_, saved_, why)) return false;
         saved_ok_ = true;
         for (const Atom text : {selections_.Intern("UTF8_STRING"), static_cast<Atom>(XA_STRING)}) {
@@ -168,6 +181,8 @@ public:
     // counts only when made recently.
     bool ReadSelection(std::string& text, std::string& why) override {
         text.clear();
+        const bool first = !looked_;
+        looked_ = true;
         if (focus_ == None) {
             why = "no window has the keyboard focus";
             return false;
@@ -197,10 +212,14 @@ public:
             text = std::move(primary);
             return true;
         }
-        return CopySelection(primary, text, why);
+        // Only the first look may probe: later the selection is one the
+        // run made (the line before the cursor, the repair), which the
+        // window copies at once.
+        return CopySelection(primary, text, why, first && !copyOnly_);
     }
 
     bool SelectToLineStart(std::string& why) override {
+        Step("Shift+Home");
         if (!ModifiersReleased(why)) return false;
         // Toolkits set PRIMARY as the selection appears; if nothing becomes
         // selected (the cursor was at the line's start), nothing comes, and
@@ -245,6 +264,7 @@ public:
         // to the paste: it drops or retakes PRIMARY as the selection goes.
         XFixesSelectSelectionInput(display_, selections_.window(), XA_PRIMARY, XFixesSetSelectionOwnerNotifyMask);
         selections_.HandlePending();
+        Step("paste key");
         Tap(XK_Insert, XK_Shift_L);
         // Another program may take the clipboard before the window asks
         // for it: a clipboard manager keeping a copy, which then serves the
@@ -308,6 +328,7 @@ public:
     // what stood before it on its first line); where that does not select
     // it (lines the window wraps), it is left unselected and the run says so.
     bool SelectPasted(std::string_view pasted, std::string& why) override {
+        Step("reselect");
         if (!ModifiersReleased(why)) return false;
         const std::size_t length = CursorPositions(pasted);
         std::string line;
@@ -356,6 +377,7 @@ public:
     }
 
     bool RestoreClipboard(std::string& why) override {
+        Step("restore clipboard");
         selections_.ClearDeadline();  // giving the clipboard back is never cut short
         selections_.Disown(XA_PRIMARY);
         if (!touched_ || !saved_ok_) {
@@ -463,8 +485,112 @@ private:
     // Copies the selection of the focused window with Ctrl+Insert and
     // returns it when it is `expected` (what PRIMARY holds); nothing when
     // the window copies nothing, that is, nothing is selected.
-    bool CopySelection(const std::string& expected, std::string& text, std::string& why) {
-        // An empty clipboard of ours first, so that a new owner means a copy.
+    //
+    // A window with a selection copies within milliseconds; one without
+    // gives no sign, and waiting out kCopyTimeout is most of a run in
+    // Firefox and Chromium, which keep PRIMARY after the selection is gone.
+    // So with MAY_PROBE, a window that has not copied after kCopyQuick is
+    // sent a probe, Shift+Left then Shift+Right. Where nothing is selected
+    // they select the character before the cursor and unselect it, and the
+    // window takes PRIMARY for that character; since it handles keys in
+    // order, a copy would have come first. A selection is left as it was,
+    // except one whose cursor is at the text's start, which Shift+Right
+    // shrinks: after a probe, a copy is checked by a second one (see
+    // ProbeLeftSelection).
+    bool CopySelection(const std::string& expected, std::string& text, std::string& why, bool mayProbe = false) {
+        if (mayProbe)
+            XFixesSelectSelectionInput(display_, selections_.window(), XA_PRIMARY, XFixesSetSelectionOwnerNotifyMask);
+        if (!PressCopy(why)) return false;
+        const auto sent = std::chrono::steady_clock::now();
+        const auto deadline = sent + kCopyTimeout;
+        bool probed = false;
+        for (;;) {
+            const auto now = std::chrono::steady_clock::now();
+            const bool probeNext = mayProbe && !probed;
+            const auto until = probeNext ? std::min(deadline, sent + copyQuick_) : deadline;
+            const auto left = std::chrono::duration_cast<milliseconds>(until - now);
+            bool primaryTaken = false;
+            const bool answered = left.count() > 0 && selections_.WaitFor(
+                [&](const XEvent& e) {
+                    // Another program asking for this empty clipboard is
+                    // most likely a manager copying every change.
+                    copier_ = copier_ || OtherClientRefused(clipboard_);
+                    if (e.type != fixesEvent_ + XFixesSelectionNotify) return false;
+                    const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(e);
+                    if (!SameClient(notify.owner, focus_)) return false;
+                    primaryTaken = probed && notify.selection == XA_PRIMARY;
+                    return notify.selection == clipboard_ || primaryTaken;
+                },
+                left);
+            if (!answered && probeNext && std::chrono::steady_clock::now() < deadline) {
+                // The focus and the modifiers were checked for the copy key,
+                // a moment ago.
+                Tap(XK_Left, XK_Shift_L);
+                Tap(XK_Right, XK_Shift_L);
+                probed = true;
+                Step("probe sent");
+                continue;
+            }
+            if (!answered) {
+                Step("nothing copied");
+                return true;
+            }
+            if (primaryTaken) {
+                // Nothing was selected: the window took PRIMARY for what the
+                // probe selected, one character, before any copy. Chromium
+                // sets PRIMARY by another way than its copy, which on a
+                // loaded machine may overtake it: what the probe made of a
+                // selection (one character more or less than it, or itself)
+                // is not taken as that sign, and the copy is waited for.
+                std::string probe;
+                std::string readWhy;
+                const bool read = selections_.ReadText(XA_PRIMARY, probe, readWhy);
+                // Reading it handled the events that came meanwhile: a copy
+                // among them shows as the window owning the clipboard.
+                const bool copiedMeanwhile =
+                    !selections_.Owns(clipboard_) && SameClient(selections_.Owner(clipboard_), focus_);
+                if (!copiedMeanwhile) {
+                    if (read && CursorPositions(probe) <= 1 && !WithinOneCharacter(probe, expected)) {
+                        Step("probe answered");
+                        return true;
+                    }
+                    continue;
+                }
+            }
+            Step("copied");
+            std::string copy;
+            if (!selections_.ReadText(clipboard_, copy, why)) return false;
+            offered_ = copy;  // ours to replace at the end: the run made this copy
+            earlier_.push_back(copy);
+            // A copy made by an earlier key, late, is not what is selected now.
+            if (copy == expected || copyOnly_) {
+                if (probed && !ProbeLeftSelection(copy, why)) return false;
+                text = std::move(copy);
+                return true;
+            }
+            // Kate's editor (kwrite, kate) copies the whole line, its line
+            // break included, when nothing is selected, and moves the
+            // cursor to the line's start: nothing is selected, and the
+            // cursor is put back at the line's end, where it was when the
+            // user had just typed the line.
+            if (copy.size() > 1 && copy.back() == '\n' && copy.find('\n') == copy.size() - 1) {
+                Tap(XK_End, NoSymbol);
+                return true;
+            }
+        }
+    }
+
+    // Whether `a` is `b`, or `b` with one character more or less at one end:
+    // what Shift+Left or Shift+Right makes of a selection `b`.
+    static bool WithinOneCharacter(std::string_view a, std::string_view b) {
+        if (a.size() > b.size()) std::swap(a, b);
+        if (a == b) return true;
+        return (b.starts_with(a) || b.ends_with(a)) && CursorPositions(b) - CursorPositions(a) == 1;
+    }
+
+    // Takes the clipboard, empty, so that a new owner means a copy, and
+    // presses the copy key, Ctrl+Insert.
+    bool PressCopy(std::string& why) {
         if (!ModifiersReleased(why)) return false;
         // Reading back the repair: a clipboard that another program took
         // since with a text of its own is newer than the run, and is not
@@ -487,40 +613,39 @@ private:
         // The window's copy, when it comes, is the run's doing: a run
         // killed after it leaves the keeper to replace it.
         KeeperMayReplace(focus_);
+        Step("copy key");
         Tap(XK_Insert, XK_Control_L);
-        const auto deadline = std::chrono::steady_clock::now() + kCopyTimeout;
-        for (;;) {
-            const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
-            const bool copied = left.count() > 0 && selections_.WaitFor(
+        return true;
+    }
+
+    // After a probe that a copy came before: whether the window's
+    // selection is still `copied`, asked with the copy key again (handled
+    // after the probe). A selection whose cursor was at the text's start,
+    // which the probe's Shift+Right shrank, is put back with a Shift+Left
+    // and asked again.
+    bool ProbeLeftSelection(const std::string& copied, std::string& why) {
+        for (int tries = 0; tries < 2; ++tries) {
+            if (tries > 0) {
+                if (!ModifiersReleased(why)) return false;
+                Tap(XK_Left, XK_Shift_L);
+            }
+            if (!PressCopy(why)) return false;
+            std::string copy;
+            const bool copiedAgain = selections_.WaitFor(
                 [&](const XEvent& e) {
-                    // Another program asking for this empty clipboard is
-                    // most likely a manager copying every change.
-                    copier_ = copier_ || OtherClientRefused(clipboard_);
                     if (e.type != fixesEvent_ + XFixesSelectionNotify) return false;
                     const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(e);
                     return notify.selection == clipboard_ && SameClient(notify.owner, focus_);
                 },
-                left);
-            if (!copied) return true;
-            std::string copy;
-            if (!selections_.ReadText(clipboard_, copy, why)) return false;
-            offered_ = copy;  // ours to replace at the end: the run made this copy
+                kCopyTimeout);
+            if (copiedAgain && !selections_.ReadText(clipboard_, copy, why)) return false;
+            offered_ = copy;
             earlier_.push_back(copy);
-            // A copy made by an earlier key, late, is not what is selected now.
-            if (copy == expected || copyOnly_) {
-                text = std::move(copy);
-                return true;
-            }
-            // Kate's editor (kwrite, kate) copies the whole line, its line
-            // break included, when nothing is selected, and moves the
-            // cursor to the line's start: nothing is selected, and the
-            // cursor is put back at the line's end, where it was when the
-            // user had just typed the line.
-            if (copy.size() > 1 && copy.back() == '\n' && copy.find('\n') == copy.size() - 1) {
-                Tap(XK_End, NoSymbol);
-                return true;
-            }
+            if (copy == copied) return true;
         }
+        why = "the window was slow to answer and its selection changed meanwhile; no text was changed. Check "
+              "the selection and press again";
+        return false;
     }
 
     // Whether the owner of `selection` took it within the last minute, by
@@ -694,10 +819,16 @@ private:
             std::string primary;
             std::string readWhy;
             const Window owner = XGetSelectionOwner(display_, XA_PRIMARY);
-            if (SameClient(owner, focus_) && selections_.ReadText(XA_PRIMARY, primary, readWhy) && primary == text)
-                return true;
+            const bool ours = SameClient(owner, focus_);
+            if (ours && selections_.ReadText(XA_PRIMARY, primary, readWhy) && primary == text) return true;
             if (std::chrono::steady_clock::now() >= deadline) {
-                why = "the window did not show the repair selected within 2 s";
+                // What it showed last tells a slow window from one that
+                // selected something else.
+                why = "the window did not show the repair selected within 2 s (" +
+                      (!ours ? std::string("it gave up its selection")
+                             : !readWhy.empty() ? "its selection could not be read: " + readWhy
+                                                : "it shows \"" + primary + "\" selected") +
+                      ")";
                 return false;
             }
             selections_.WaitFor([](const XEvent&) { return false; }, milliseconds{20});
@@ -870,6 +1001,13 @@ private:
     // `looked`, and waits until it does.
     bool KeeperRestores(Time looked, std::string& why);
 
+    void Step(const char* what) {
+        if (timing_) steps_.emplace_back(what, std::chrono::steady_clock::now());
+    }
+
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+    bool timing_ = std::getenv("TAVRIMO_SELECTION_TIMING") != nullptr;
+    std::vector<std::pair<const char*, std::chrono::steady_clock::time_point>> steps_;
     // Closed last, after the window of selections_ is gone.
     std::unique_ptr<Display, decltype(&XCloseDisplay)> connection_;
     Display* display_;
@@ -888,6 +1026,11 @@ private:
     std::string offered_;     // the text the clipboard was last given by this run
     std::vector<std::string> earlier_;  // texts met before the repair (see Earlier)
     bool copier_ = false;     // a clipboard manager copying every change was seen
+    bool looked_ = false;     // the selection was read once
+    // TAVRIMO_SELECTION_PROBE_AT_ONCE (set by the end-to-end tests) sends
+    // the probe right after the copy key, as to a window slower than
+    // kCopyQuick, so that its effect on a selection is tried every time.
+    milliseconds copyQuick_ = std::getenv("TAVRIMO_SELECTION_PROBE_AT_ONCE") != nullptr ? milliseconds{0} : kCopyQuick;
     int keeper_ = -1;         // the keeper's command pipe
     int keeperAnswer_ = -1;   // and its answer
 };
@@ -902,6 +1045,9 @@ bool X11Desktop::StartKeeper(std::string& why) {
         return false;
     }
     XSync(display_, False);  // nothing of this connection is left half-sent in the child's copy
+    // A keeper gone early (no display connection of its own) must give
+    // EPIPE to what is written to it, not end the run.
+    ::signal(SIGPIPE, SIG_IGN);
     const posix::Detached started = posix::DetachChild();
     if (started == posix::Detached::kChild) RunKeeper(commands[0], answers[1], selections_.window());
     ::close(commands[0]);
@@ -928,6 +1074,15 @@ void X11Desktop::RunKeeper(int commands, int answers, Window run) {
     ::close_range(3, static_cast<unsigned>(low - 1), 0);
     ::close_range(static_cast<unsigned>(low + 1), static_cast<unsigned>(high - 1), 0);
     ::close_range(static_cast<unsigned>(high + 1), ~0U, 0);
+    // Connected while the run works, so that offering the clipboard again
+    // at its end waits for no connection.
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) ::_exit(1);
+    XSetErrorHandler(IgnoreXError);
+    XSetIOErrorHandler([](Display*) -> int { ::_exit(0); });
+    Selections selections(display);
+    const Atom clipboard = selections.Intern("CLIPBOARD");
+    XFlush(display);
     // Commands: R (then, to the pipe's end, a server time and the run's
     // texts), L, or C and a window (whose client's copy the run made),
     // written in one write() of a few bytes, so read in one too.
@@ -958,12 +1113,6 @@ void X11Desktop::RunKeeper(int commands, int answers, Window run) {
             at += length;
         }
     }
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) ::_exit(1);
-    XSetErrorHandler(IgnoreXError);
-    XSetIOErrorHandler([](Display*) -> int { ::_exit(0); });
-    Selections selections(display);
-    const Atom clipboard = selections.Intern("CLIPBOARD");
     const unsigned long mask = x11::ResourceIdMask(display);
     // The client of the window the run copied from: while that window
     // lives, for the X server gives a gone client's ids to the next one.

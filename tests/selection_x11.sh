@@ -197,7 +197,9 @@ run_case() {
     status=0
     if [[ $presses_kill == - ]]; then
       # A run that hangs (an owner that never finishes) ends the case here.
-      timeout 20 "$program" 2>>"$work/program.log" || status=$?
+      local probe_env=()
+      [[ $clipboard != steal ]] || probe_env=(TAVRIMO_SELECTION_PROBE_AT_ONCE=1)
+      timeout 20 env "${probe_env[@]}" "$program" 2>>"$work/program.log" || status=$?
       ((status != 124)) || fail "$name: the run did not end within 20 s"
     else
       # Killed with SIGKILL when the clipboard is first taken (a moment
@@ -248,9 +250,12 @@ run_case() {
 #   number of milliseconds).
 # name | app | typed | select | extra | clipboard | presses | status | first | expected | layout
 presses_kill=-
-# The clipboard's third owner in a run over a selection: the run (empty),
-# the window's copy, the run (the repair).
-steal_at=3
+# The clipboard's fifth owner in a run over a selection: the run (empty),
+# the window's copy, the run (empty) and the window's copy again (the check
+# after the probe), the run (the repair). The steal case has the window
+# probed every time (TAVRIMO_SELECTION_PROBE_AT_ONCE), as a slow window is,
+# so that the count does not hang on how fast the window copies.
+steal_at=5
 cases='
 an owner that drips its data: the run stops in time|zenity|ghbdtn vbh|all||drip|1|1||ghbdtn vbh|English (US)
 thirty slow formats: the run stops in time|kdialog|ghbdtn vbh|all||slow|1|1||ghbdtn vbh|English (US)

@@ -23,10 +23,7 @@ group_probe=$2
 key_counter=$3
 shift 3
 apps=("$@")
-# chromium is left out of the default list: on an idle machine it once did
-# not show the repair selected within 2 s after a word inside a line (the run
-# stopped safely, exit 1), which is not understood yet. Name it to run it.
-((${#apps[@]})) || apps=(gnome-text-editor mousepad kwrite firefox-esr lowriter)
+((${#apps[@]})) || apps=(gnome-text-editor mousepad kwrite firefox-esr chromium lowriter)
 
 for tool in Xvfb openbox dbus-daemon xdotool xclip setxkbmap xprop "${apps[@]}"; do
   command -v "$tool" >/dev/null || { echo "selection_x11_apps: $tool is not installed"; exit 77; }
@@ -149,9 +146,10 @@ run_case() {
   local status=0 press keys_sent
   : >"$work/messages"
   for ((press = 1; press <= presses; press++)); do
-    ((press == 1)) || wait_for 5 selected_is "$first_repair" || fail "$app, $name: the first repair was not left selected"
+    ((press == 1)) || wait_for 5 selected_is "$first_repair" ||
+      fail "$app, $name: the first repair was not left selected (exit status $status): $(cat "$work/messages")"
     status=0
-    keys_sent=$("$key_counter" "$program" 2>>"$work/messages") || status=$?
+    keys_sent=$(env "${run_env[@]}" "$key_counter" "$program" 2>>"$work/messages") || status=$?
     ((keys_sent <= max_keys)) || fail "$app, $name: the program pressed $keys_sent keys, more than $max_keys"
   done
   local said
@@ -179,6 +177,18 @@ two lines^ghbdtn|vbh^ctrl+a^ghbdtn|vbh^1^^привет|мир^привет|ми�
 the second press undoes^ки ghbdtn и^Left Left shift+Left shift+Left shift+Left shift+Left shift+Left shift+Left^ghbdtn^2^привет^ghbdtn^ки ghbdtn и
 '
 
+# A window that has not copied within a moment is probed (Shift+Left, then
+# Shift+Right), and the probe must leave a selection as it was wherever its
+# cursor is: at its left end, at its right end, at the text's start (where
+# Shift+Left cannot move it). TAVRIMO_SELECTION_PROBE_AT_ONCE sends the
+# probe with the copy key, as to a slow window, so that every row tries it.
+probe_cases='
+nothing selected^я купил ghjlerns^^^1^^я купил продукты^я купил продукты
+a word inside a line^ки ghbdtn и^Left Left shift+Left shift+Left shift+Left shift+Left shift+Left shift+Left^ghbdtn^1^^привет^ки привет и
+a word selected the other way^ки ghbdtn и^Home Right Right Right shift+Right shift+Right shift+Right shift+Right shift+Right shift+Right^ghbdtn^1^^привет^ки привет и
+a word at the start of the text, selected leftwards^ghbdtn и^Left Left shift+Home^ghbdtn^1^^привет^привет и
+'
+
 # Four lines, 226 characters: more than the program selects key by key,
 # each line short enough not to wrap.
 long_typed='dtxthjv vs ljkuj uekzkb gj cnfhjve gfhre gjnjv gjikb ljvjq|b gbkb ujhzxbq xfq c dfhtymtv b gbhjufvb f gjnjv cvjnhtkb|abkmv j ljkujv genb ljvjq dthyekbcm gjplyj yjxm. pfdnhf|ecnfkst b cxfcnkbdst vs ecyekb ,scnhj b cgjrjqyj ljvf'
@@ -190,12 +200,19 @@ for app in "${apps[@]}"; do
     [[ -n $name ]] || continue
     # A few chords each: the copy key, the paste key, Shift+Home and a few
     # Shift+Left or Right, with their modifiers.
-    want_status=0 message= max_keys=40
+    want_status=0 message= max_keys=40 run_env=()
     run_case
   done <<<"$cases"
+  if [[ $app != lowriter ]]; then  # Writer's selection is read by its copy key alone, never probed
+    while IFS='^' read -r name typed keys wanted presses first_repair selected expected; do
+      [[ -n $name ]] || continue
+      name="probed at once, $name" want_status=0 message= max_keys=40 run_env=(TAVRIMO_SELECTION_PROBE_AT_ONCE=1)
+      run_case
+    done <<<"$probe_cases"
+  fi
   if [[ $app != lowriter ]]; then  # Writer corrects words as they are typed
     name='four long lines' typed=$long_typed keys=ctrl+a wanted=$long_typed presses=1 first_repair=
-    selected=$long_repair expected=$long_repair want_status=0 message= max_keys=40
+    selected=$long_repair expected=$long_repair want_status=0 message= max_keys=40 run_env=()
     run_case
   fi
   stop_app
