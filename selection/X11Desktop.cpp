@@ -62,6 +62,10 @@ constexpr milliseconds kModifierTimeout{3000};
 // and to copy after Ctrl+Insert; when nothing is selected, neither comes.
 constexpr milliseconds kSelectTimeout{800};
 constexpr milliseconds kCopyTimeout{800};
+// How long a window known to show a selection (LibreOffice, whose PRIMARY
+// has text only while something is selected) may take to copy it: only a
+// window stalled for that long misses it, and the run then stops.
+constexpr milliseconds kShownCopyTimeout{5000};
 // The most keys sent to select the repair again, whatever its length.
 constexpr std::size_t kMaxSelectKeys = 200;
 // A large answer whose requestor asks for no piece in this long is given up.
@@ -462,7 +466,12 @@ private:
 
     // Copies the selection of the focused window with Ctrl+Insert and
     // returns it when it is `expected` (what PRIMARY holds); nothing when
-    // the window copies nothing, that is, nothing is selected.
+    // the window copies nothing, that is, nothing is selected. LibreOffice
+    // is asked only while its PRIMARY shows a selection, or right after
+    // keys that select: there a copy that does not come is a window slower
+    // than the wait, not an empty selection (taken as one, the line before
+    // the cursor would be selected from the user's selection and repaired
+    // in its place), and the run stops.
     bool CopySelection(const std::string& expected, std::string& text, std::string& why) {
         // An empty clipboard of ours first, so that a new owner means a copy.
         if (!ModifiersReleased(why)) return false;
@@ -488,7 +497,7 @@ private:
         // killed after it leaves the keeper to replace it.
         KeeperMayReplace(focus_);
         Tap(XK_Insert, XK_Control_L);
-        const auto deadline = std::chrono::steady_clock::now() + kCopyTimeout;
+        const auto deadline = std::chrono::steady_clock::now() + (copyOnly_ ? kShownCopyTimeout : kCopyTimeout);
         for (;;) {
             const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
             const bool copied = left.count() > 0 && selections_.WaitFor(
@@ -501,6 +510,10 @@ private:
                     return notify.selection == clipboard_ && SameClient(notify.owner, focus_);
                 },
                 left);
+            if (!copied && copyOnly_) {
+                why = "the window shows a selection but did not copy it within 5 s after Ctrl+Insert";
+                return false;
+            }
             if (!copied) return true;
             std::string copy;
             if (!selections_.ReadText(clipboard_, copy, why)) return false;
