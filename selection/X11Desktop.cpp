@@ -201,7 +201,7 @@ public:
             text = std::move(primary);
             return true;
         }
-        return CopySelection(primary, text, why);
+        return CopySelection(primary, text, why, true);
     }
 
     bool SelectToLineStart(std::string& why) override {
@@ -466,13 +466,17 @@ private:
 
     // Copies the selection of the focused window with Ctrl+Insert and
     // returns it when it is `expected` (what PRIMARY holds); nothing when
-    // the window copies nothing, that is, nothing is selected. LibreOffice
-    // is asked only while its PRIMARY shows a selection, or right after
-    // keys that select: there a copy that does not come is a window slower
-    // than the wait, not an empty selection (taken as one, the line before
-    // the cursor would be selected from the user's selection and repaired
-    // in its place), and the run stops.
-    bool CopySelection(const std::string& expected, std::string& text, std::string& why) {
+    // the window copies nothing, that is, nothing is selected.
+    //
+    // LibreOffice owns PRIMARY exactly while something is selected, and is
+    // asked only then, or right after keys that select: there a copy that
+    // does not come is a window slower than the wait, not an empty
+    // selection (taken as one, the line before the cursor would be selected
+    // from the user's selection and repaired in its place). So it is waited
+    // for until LibreOffice gives PRIMARY up, which says that the selection
+    // went (keys handled after PRIMARY was read, End say), when `mayGo`; or
+    // for kShownCopyTimeout, after which the run stops.
+    bool CopySelection(const std::string& expected, std::string& text, std::string& why, bool mayGo) {
         // An empty clipboard of ours first, so that a new owner means a copy.
         if (!ModifiersReleased(why)) return false;
         // Reading back the repair: a clipboard that another program took
@@ -496,6 +500,14 @@ private:
         // The window's copy, when it comes, is the run's doing: a run
         // killed after it leaves the keeper to replace it.
         KeeperMayReplace(focus_);
+        const bool watchPrimary = copyOnly_ && mayGo;
+        if (watchPrimary) {
+            XFixesSelectSelectionInput(display_, selections_.window(), XA_PRIMARY, XFixesSetSelectionOwnerNotifyMask);
+            XSync(display_, False);
+            selections_.HandlePending();  // earlier notifications are not about this copy
+            if (!SameClient(XGetSelectionOwner(display_, XA_PRIMARY), focus_)) return true;
+        }
+        bool gone = false;
         Tap(XK_Insert, XK_Control_L);
         const auto deadline = std::chrono::steady_clock::now() + (copyOnly_ ? kShownCopyTimeout : kCopyTimeout);
         for (;;) {
@@ -507,9 +519,12 @@ private:
                     copier_ = copier_ || OtherClientRefused(clipboard_);
                     if (e.type != fixesEvent_ + XFixesSelectionNotify) return false;
                     const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(e);
+                    if (watchPrimary && notify.selection == XA_PRIMARY && !SameClient(notify.owner, focus_))
+                        return gone = true;
                     return notify.selection == clipboard_ && SameClient(notify.owner, focus_);
                 },
                 left);
+            if (gone) return true;
             if (!copied && copyOnly_) {
                 why = "the window shows a selection but did not copy it within 5 s after Ctrl+Insert";
                 return false;
@@ -697,7 +712,7 @@ private:
         if (copyOnly_) {
             // The keys are handled in order: the copy comes after them.
             std::string copy;
-            if (!CopySelection(std::string(text), copy, why)) return false;
+            if (!CopySelection(std::string(text), copy, why, false)) return false;
             if (copy == text) return true;
             why = "the window did not show the repair selected: it copies \"" + copy + "\"";
             return false;
@@ -765,7 +780,7 @@ private:
     // that ends with `text`, and gives it in `selected`.
     bool SelectionEndsWith(std::string_view text, std::string& selected) {
         std::string why;
-        if (copyOnly_) return CopySelection(std::string(text), selected, why) && selected.ends_with(text);
+        if (copyOnly_) return CopySelection(std::string(text), selected, why, false) && selected.ends_with(text);
         const auto deadline = std::chrono::steady_clock::now() + kSelectTimeout;
         for (;;) {
             if (SameClient(XGetSelectionOwner(display_, XA_PRIMARY), focus_) &&
