@@ -65,13 +65,16 @@ primary() { xclip -selection primary -o 2>/dev/null; }
 primary_is() { [[ $(primary) == "$1" ]]; }
 # What is selected: PRIMARY, but in Writer, which sets PRIMARY when a
 # selection appears and not as it changes, what the copy key copies.
-clipboard_is() { [[ $(xclip -selection clipboard -o 2>/dev/null) == "$1" ]]; }
+clipboard() { xclip -selection clipboard -o 2>/dev/null; }
+copied() { [[ -n $(clipboard) ]]; }
 selected_is() {
   if [[ $app != lowriter ]]; then primary_is "$1"; return; fi
-  # An empty clipboard first, so that an earlier copy cannot pass for this one.
+  # An empty clipboard first, so that an earlier copy cannot pass for this
+  # one. Writer copies once it has handled the keys before the copy key: on
+  # a loaded machine, and the first time, that takes seconds.
   xclip -selection clipboard -i </dev/null >/dev/null 2>&1
   xdotool key ctrl+Insert
-  wait_for 2 clipboard_is "$1"
+  wait_for 10 copied && [[ $(clipboard) == "$1" ]]
 }
 # The field's whole text, as select-all leaves it in PRIMARY.
 field_is() { xdotool key ctrl+a; wait_for 5 primary_is "$1"; }
