@@ -62,8 +62,8 @@ constexpr milliseconds kModifierTimeout{3000};
 // and to copy after Ctrl+Insert; when nothing is selected, neither comes.
 constexpr milliseconds kSelectTimeout{800};
 constexpr milliseconds kCopyTimeout{800};
-// How long a window known to show a selection (LibreOffice, whose PRIMARY
-// has text only while something is selected) may take to copy it: only a
+// How long a window known to show a selection (LibreOffice, which owns
+// PRIMARY only while something is selected) may take to copy it: only a
 // window stalled for that long misses it, and the run then stops.
 constexpr milliseconds kShownCopyTimeout{5000};
 // The most keys sent to select the repair again, whatever its length.
@@ -468,14 +468,16 @@ private:
     // returns it when it is `expected` (what PRIMARY holds); nothing when
     // the window copies nothing, that is, nothing is selected.
     //
-    // LibreOffice owns PRIMARY exactly while something is selected, and is
-    // asked only then, or right after keys that select: there a copy that
-    // does not come is a window slower than the wait, not an empty
-    // selection (taken as one, the line before the cursor would be selected
-    // from the user's selection and repaired in its place). So it is waited
-    // for until LibreOffice gives PRIMARY up, which says that the selection
-    // went (keys handled after PRIMARY was read, End say), when `mayGo`; or
-    // for kShownCopyTimeout, after which the run stops.
+    // LibreOffice owns PRIMARY while something is selected (taking and
+    // giving it up a moment after the selection changes), and is asked only
+    // then, or right after keys that select: there a copy that does not
+    // come is a window slower than the wait, not an empty selection (taken
+    // as one, the line before the cursor would be selected from the user's
+    // selection and repaired in its place). So the copy is waited for up to
+    // kShownCopyTimeout, after which the run stops; but when `mayGo`, a
+    // LibreOffice that has given PRIMARY up (the selection went: End, say,
+    // was handled after PRIMARY was read) and copies nothing within
+    // kCopyTimeout has nothing selected.
     bool CopySelection(const std::string& expected, std::string& text, std::string& why, bool mayGo) {
         // An empty clipboard of ours first, so that a new owner means a copy.
         if (!ModifiersReleased(why)) return false;
@@ -500,18 +502,24 @@ private:
         // The window's copy, when it comes, is the run's doing: a run
         // killed after it leaves the keeper to replace it.
         KeeperMayReplace(focus_);
+        // LibreOffice without PRIMARY: since when, while it has not taken
+        // it again. It gives PRIMARY up and takes it again around an undo,
+        // so that alone is no proof that nothing is selected.
+        using Clock = std::chrono::steady_clock;
+        std::optional<Clock::time_point> unselected;
         const bool watchPrimary = copyOnly_ && mayGo;
         if (watchPrimary) {
             XFixesSelectSelectionInput(display_, selections_.window(), XA_PRIMARY, XFixesSetSelectionOwnerNotifyMask);
             XSync(display_, False);
             selections_.HandlePending();  // earlier notifications are not about this copy
-            if (!SameClient(XGetSelectionOwner(display_, XA_PRIMARY), focus_)) return true;
+            if (!SameClient(XGetSelectionOwner(display_, XA_PRIMARY), focus_)) unselected = Clock::now();
         }
-        bool gone = false;
         Tap(XK_Insert, XK_Control_L);
-        const auto deadline = std::chrono::steady_clock::now() + (copyOnly_ ? kShownCopyTimeout : kCopyTimeout);
+        const auto deadline = Clock::now() + (copyOnly_ ? kShownCopyTimeout : kCopyTimeout);
         for (;;) {
-            const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto until = unselected ? std::min(deadline, *unselected + kCopyTimeout) : deadline;
+            const auto left = std::chrono::duration_cast<milliseconds>(until - Clock::now());
+            std::optional<bool> primaryHeld;
             const bool copied = left.count() > 0 && selections_.WaitFor(
                 [&](const XEvent& e) {
                     // Another program asking for this empty clipboard is
@@ -519,12 +527,18 @@ private:
                     copier_ = copier_ || OtherClientRefused(clipboard_);
                     if (e.type != fixesEvent_ + XFixesSelectionNotify) return false;
                     const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(e);
-                    if (watchPrimary && notify.selection == XA_PRIMARY && !SameClient(notify.owner, focus_))
-                        return gone = true;
-                    return notify.selection == clipboard_ && SameClient(notify.owner, focus_);
+                    if (watchPrimary && notify.selection == XA_PRIMARY) primaryHeld = SameClient(notify.owner, focus_);
+                    return primaryHeld.has_value() ||
+                           (notify.selection == clipboard_ && SameClient(notify.owner, focus_));
                 },
                 left);
-            if (gone) return true;
+            if (primaryHeld) {
+                if (*primaryHeld) unselected.reset();
+                else if (!unselected) unselected = Clock::now();
+                continue;
+            }
+            // No copy, and LibreOffice without PRIMARY: nothing is selected.
+            if (!copied && unselected) return true;
             if (!copied && copyOnly_) {
                 why = "the window shows a selection but did not copy it within 5 s after Ctrl+Insert";
                 return false;
