@@ -61,11 +61,14 @@ user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);
 user_pref("browser.sessionstore.resume_from_crash", false);
 EOF
 
-primary() { xclip -selection primary -o 2>/dev/null; }
+# xclip waits for ever for an owner that does not answer, and Writer at
+# times leaves a request unanswered (seen as it gives PRIMARY up and takes
+# it again): each read is given a few seconds; the waits around it ask again.
+primary() { timeout 3 xclip -selection primary -o 2>/dev/null; }
 primary_is() { [[ $(primary) == "$1" ]]; }
 # What is selected: PRIMARY, but in Writer, which sets PRIMARY when a
 # selection appears and not as it changes, what the copy key copies.
-clipboard() { xclip -selection clipboard -o 2>/dev/null; }
+clipboard() { timeout 3 xclip -selection clipboard -o 2>/dev/null; }
 copied() { [[ -n $(clipboard) ]]; }
 selected_is() {
   if [[ $app != lowriter ]]; then primary_is "$1"; return; fi
