@@ -68,16 +68,15 @@ primary() { timeout 3 xclip -selection primary -o 2>/dev/null; }
 primary_is() { [[ $(primary) == "$1" ]]; }
 # What is selected: PRIMARY, but in Writer, which sets PRIMARY when a
 # selection appears and not as it changes, what the copy key copies.
-clipboard() { timeout 3 xclip -selection clipboard -o 2>/dev/null; }
-copied() { [[ -n $(clipboard) ]]; }
+clipboard_is() { [[ $(timeout 3 xclip -selection clipboard -o 2>/dev/null) == "$1" ]]; }
 selected_is() {
   if [[ $app != lowriter ]]; then primary_is "$1"; return; fi
   # An empty clipboard first, so that an earlier copy cannot pass for this
   # one. Writer copies once it has handled the keys before the copy key: on
-  # a loaded machine, and the first time, that takes seconds.
+  # a loaded machine that takes seconds.
   xclip -selection clipboard -i </dev/null >/dev/null 2>&1
   xdotool key ctrl+Insert
-  wait_for 10 copied && [[ $(clipboard) == "$1" ]]
+  wait_for 10 clipboard_is "$1"
 }
 # The field's whole text, as select-all leaves it in PRIMARY.
 field_is() { xdotool key ctrl+a; wait_for 5 primary_is "$1"; }
@@ -120,7 +119,10 @@ start_app() {
     xdotool key ctrl+a BackSpace
     xdotool type --delay 5 ready
     xdotool key ctrl+a
-    wait_for 1 primary_is ready
+    wait_for 1 primary_is ready || return 1
+    # Writer's first copy sets up its clipboard and takes seconds on a
+    # loaded machine: made here, not in the first case.
+    [[ $app != lowriter ]] || selected_is ready
   }
   wait_for 90 field_ready || fail "$app: no text field took the keys: $(tail -5 "$work/$app.log")"
 }
