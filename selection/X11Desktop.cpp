@@ -545,7 +545,8 @@ private:
             }
             if (!copied) return true;
             std::string copy;
-            if (!selections_.ReadText(clipboard_, copy, why)) return false;
+            if (copyOnly_ ? !ReadShownCopy(deadline, copy, why) : !selections_.ReadText(clipboard_, copy, why))
+                return false;
             offered_ = copy;  // ours to replace at the end: the run made this copy
             earlier_.push_back(copy);
             // A copy made by an earlier key, late, is not what is selected now.
@@ -562,6 +563,26 @@ private:
                 Tap(XK_End, NoSymbol);
                 return true;
             }
+        }
+    }
+
+    // The text of LibreOffice's copy of a selection it shows. It takes the
+    // clipboard for a copy, and at times gives it up and takes it again at
+    // once, refusing a request in between or leaving it unanswered (its
+    // copy then read as empty, or not at all): it is asked again until it
+    // gives a text, up to `deadline`.
+    bool ReadShownCopy(std::chrono::steady_clock::time_point deadline, std::string& copy, std::string& why) {
+        for (;;) {
+            std::string readWhy;
+            if (SameClient(selections_.Owner(clipboard_), focus_) && selections_.ReadText(clipboard_, copy, readWhy) &&
+                !copy.empty())
+                return true;
+            if (std::chrono::steady_clock::now() >= deadline) {
+                why = "the window shows a selection but gave no text for its copy within 5 s after Ctrl+Insert" +
+                      (readWhy.empty() ? std::string() : " (" + readWhy + ")");
+                return false;
+            }
+            selections_.WaitFor([](const XEvent&) { return false; }, milliseconds{20});
         }
     }
 
