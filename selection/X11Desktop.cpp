@@ -66,6 +66,9 @@ constexpr milliseconds kCopyTimeout{800};
 // PRIMARY only while something is selected) may take to copy it: only a
 // window stalled for that long misses it, and the run then stops.
 constexpr milliseconds kShownCopyTimeout{5000};
+// How often such a window that took the clipboard but gives no text for it
+// is made to copy again.
+constexpr milliseconds kRecopyInterval{500};
 // The most keys sent to select the repair again, whatever its length.
 constexpr std::size_t kMaxSelectKeys = 200;
 // A large answer whose requestor asks for no piece in this long is given up.
@@ -569,14 +572,22 @@ private:
     // The text of LibreOffice's copy of a selection it shows. It takes the
     // clipboard for a copy, and at times gives it up and takes it again at
     // once, refusing a request in between or leaving it unanswered (its
-    // copy then read as empty, or not at all): it is asked again until it
-    // gives a text, up to `deadline`.
+    // copy then read as empty, or not at all); on a loaded machine it may
+    // also handle the run's taking of the clipboard after its own copy, and
+    // then keep the clipboard with nothing in it. So it is asked again, and
+    // made to copy again (it owns the clipboard now: nothing to race with)
+    // every kRecopyInterval, until it gives a text, up to `deadline`.
     bool ReadShownCopy(std::chrono::steady_clock::time_point deadline, std::string& copy, std::string& why) {
+        auto recopy = std::chrono::steady_clock::now() + kRecopyInterval;
         for (;;) {
             std::string readWhy;
             if (SameClient(selections_.Owner(clipboard_), focus_) && selections_.ReadText(clipboard_, copy, readWhy) &&
                 !copy.empty())
                 return true;
+            if (std::chrono::steady_clock::now() >= recopy) {
+                Tap(XK_Insert, XK_Control_L);
+                recopy = std::chrono::steady_clock::now() + kRecopyInterval;
+            }
             if (std::chrono::steady_clock::now() >= deadline) {
                 why = "the window shows a selection but gave no text for its copy within 5 s after Ctrl+Insert" +
                       (readWhy.empty() ? std::string() : " (" + readWhy + ")");
