@@ -68,6 +68,13 @@ constexpr milliseconds kCopyTimeout{800};
 // How long a window gets to answer the copy key before it is probed (see
 // CopySelection); one with a selection most often answers within this.
 constexpr milliseconds kCopyQuick{15};
+// How long a window known to show a selection (LibreOffice, which owns
+// PRIMARY only while something is selected) may take to copy it: only a
+// window stalled for that long misses it, and the run then stops.
+constexpr milliseconds kShownCopyTimeout{5000};
+// How often such a window that took the clipboard but gives no text for it
+// is made to copy again.
+constexpr milliseconds kRecopyInterval{500};
 // The most keys sent to select the repair again, whatever its length.
 constexpr std::size_t kMaxSelectKeys = 200;
 // A large answer whose requestor asks for no piece in this long is given up.
@@ -215,7 +222,7 @@ public:
         // Only the first look may probe: later the selection is one the
         // run made (the line before the cursor, the repair), which the
         // window copies at once.
-        return CopySelection(primary, text, why, first && !copyOnly_);
+        return copyOnly_ ? CopyShownSelection(text, why, true) : CopySelection(primary, text, why, first);
     }
 
     bool SelectToLineStart(std::string& why) override {
@@ -563,7 +570,7 @@ private:
             offered_ = copy;  // ours to replace at the end: the run made this copy
             earlier_.push_back(copy);
             // A copy made by an earlier key, late, is not what is selected now.
-            if (copy == expected || copyOnly_) {
+            if (copy == expected) {
                 if (probed && !ProbeLeftSelection(copy, why)) return false;
                 text = std::move(copy);
                 return true;
@@ -591,6 +598,14 @@ private:
     // Takes the clipboard, empty, so that a new owner means a copy, and
     // presses the copy key, Ctrl+Insert.
     bool PressCopy(std::string& why) {
+        if (!PrepareCopy(why)) return false;
+        Step("copy key");
+        Tap(XK_Insert, XK_Control_L);
+        return true;
+    }
+
+    // All PressCopy does before the key.
+    bool PrepareCopy(std::string& why) {
         if (!ModifiersReleased(why)) return false;
         // Reading back the repair: a clipboard that another program took
         // since with a text of its own is newer than the run, and is not
@@ -613,9 +628,100 @@ private:
         // The window's copy, when it comes, is the run's doing: a run
         // killed after it leaves the keeper to replace it.
         KeeperMayReplace(focus_);
+        return true;
+    }
+
+    // CopySelection for LibreOffice, which owns PRIMARY while something is
+    // selected (taking and giving it up a moment after the selection
+    // changes), and is asked only then, or right after keys that select:
+    // there a copy that does not come is a window slower than the wait, not
+    // an empty selection (taken as one, the line before the cursor would be
+    // selected from the user's selection and repaired in its place). So the
+    // copy is waited for up to kShownCopyTimeout, after which the run stops;
+    // but when `mayGo`, a LibreOffice that has given PRIMARY up (the
+    // selection went: End, say, was handled after PRIMARY was read) and
+    // copies nothing within kCopyTimeout has nothing selected. Its copy is
+    // what is selected.
+    bool CopyShownSelection(std::string& text, std::string& why, bool mayGo) {
+        if (!PrepareCopy(why)) return false;
+        // LibreOffice without PRIMARY: since when, while it has not taken
+        // it again. It gives PRIMARY up and takes it again around an undo,
+        // so that alone is no proof that nothing is selected.
+        using Clock = std::chrono::steady_clock;
+        std::optional<Clock::time_point> unselected;
+        if (mayGo) {
+            XFixesSelectSelectionInput(display_, selections_.window(), XA_PRIMARY, XFixesSetSelectionOwnerNotifyMask);
+            XSync(display_, False);
+            selections_.HandlePending();  // earlier notifications are not about this copy
+            if (!SameClient(XGetSelectionOwner(display_, XA_PRIMARY), focus_)) unselected = Clock::now();
+        }
         Step("copy key");
         Tap(XK_Insert, XK_Control_L);
-        return true;
+        const auto deadline = Clock::now() + kShownCopyTimeout;
+        for (;;) {
+            const auto until = unselected ? std::min(deadline, *unselected + kCopyTimeout) : deadline;
+            const auto left = std::chrono::duration_cast<milliseconds>(until - Clock::now());
+            std::optional<bool> primaryHeld;
+            const bool copied = left.count() > 0 && selections_.WaitFor(
+                [&](const XEvent& e) {
+                    copier_ = copier_ || OtherClientRefused(clipboard_);
+                    if (e.type != fixesEvent_ + XFixesSelectionNotify) return false;
+                    const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(e);
+                    if (mayGo && notify.selection == XA_PRIMARY) primaryHeld = SameClient(notify.owner, focus_);
+                    return primaryHeld.has_value() ||
+                           (notify.selection == clipboard_ && SameClient(notify.owner, focus_));
+                },
+                left);
+            if (primaryHeld) {
+                if (*primaryHeld) unselected.reset();
+                else if (!unselected) unselected = Clock::now();
+                continue;
+            }
+            // No copy, and LibreOffice without PRIMARY: nothing is selected.
+            if (!copied && unselected) {
+                Step("nothing copied");
+                return true;
+            }
+            if (!copied) {
+                why = "the window shows a selection but did not copy it within 5 s after Ctrl+Insert";
+                return false;
+            }
+            Step("copied");
+            std::string copy;
+            if (!ReadShownCopy(deadline, copy, why)) return false;
+            offered_ = copy;  // ours to replace at the end: the run made this copy
+            earlier_.push_back(copy);
+            text = std::move(copy);
+            return true;
+        }
+    }
+
+    // The text of LibreOffice's copy of a selection it shows. It takes the
+    // clipboard for a copy, and at times gives it up and takes it again at
+    // once, refusing a request in between or leaving it unanswered (its
+    // copy then read as empty, or not at all); on a loaded machine it may
+    // also handle the run's taking of the clipboard after its own copy, and
+    // then keep the clipboard with nothing in it. So it is asked again, and
+    // made to copy again (it owns the clipboard now: nothing to race with)
+    // every kRecopyInterval, until it gives a text, up to `deadline`.
+    bool ReadShownCopy(std::chrono::steady_clock::time_point deadline, std::string& copy, std::string& why) {
+        auto recopy = std::chrono::steady_clock::now() + kRecopyInterval;
+        for (;;) {
+            std::string readWhy;
+            if (SameClient(selections_.Owner(clipboard_), focus_) && selections_.ReadText(clipboard_, copy, readWhy) &&
+                !copy.empty())
+                return true;
+            if (std::chrono::steady_clock::now() >= recopy) {
+                Tap(XK_Insert, XK_Control_L);
+                recopy = std::chrono::steady_clock::now() + kRecopyInterval;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                why = "the window shows a selection but gave no text for its copy within 5 s after Ctrl+Insert" +
+                      (readWhy.empty() ? std::string() : " (" + readWhy + ")");
+                return false;
+            }
+            selections_.WaitFor([](const XEvent&) { return false; }, milliseconds{20});
+        }
     }
 
     // After a probe that a copy came before: whether the window's
@@ -809,7 +915,7 @@ private:
         if (copyOnly_) {
             // The keys are handled in order: the copy comes after them.
             std::string copy;
-            if (!CopySelection(std::string(text), copy, why)) return false;
+            if (!CopyShownSelection(copy, why, false)) return false;
             if (copy == text) return true;
             why = "the window did not show the repair selected: it copies \"" + copy + "\"";
             return false;
@@ -883,7 +989,7 @@ private:
     // that ends with `text`, and gives it in `selected`.
     bool SelectionEndsWith(std::string_view text, std::string& selected) {
         std::string why;
-        if (copyOnly_) return CopySelection(std::string(text), selected, why) && selected.ends_with(text);
+        if (copyOnly_) return CopyShownSelection(selected, why, false) && selected.ends_with(text);
         const auto deadline = std::chrono::steady_clock::now() + kSelectTimeout;
         for (;;) {
             if (SameClient(XGetSelectionOwner(display_, XA_PRIMARY), focus_) &&

@@ -58,17 +58,22 @@ user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);
 user_pref("browser.sessionstore.resume_from_crash", false);
 EOF
 
-primary() { xclip -selection primary -o 2>/dev/null; }
+# xclip waits for ever for an owner that does not answer, and Writer at
+# times leaves a request unanswered (seen as it gives PRIMARY up and takes
+# it again): each read is given a few seconds; the waits around it ask again.
+primary() { timeout 3 xclip -selection primary -o 2>/dev/null; }
 primary_is() { [[ $(primary) == "$1" ]]; }
 # What is selected: PRIMARY, but in Writer, which sets PRIMARY when a
 # selection appears and not as it changes, what the copy key copies.
-clipboard_is() { [[ $(xclip -selection clipboard -o 2>/dev/null) == "$1" ]]; }
+clipboard_is() { [[ $(timeout 3 xclip -selection clipboard -o 2>/dev/null) == "$1" ]]; }
 selected_is() {
   if [[ $app != lowriter ]]; then primary_is "$1"; return; fi
-  # An empty clipboard first, so that an earlier copy cannot pass for this one.
+  # An empty clipboard first, so that an earlier copy cannot pass for this
+  # one. Writer copies once it has handled the keys before the copy key: on
+  # a loaded machine that takes seconds.
   xclip -selection clipboard -i </dev/null >/dev/null 2>&1
   xdotool key ctrl+Insert
-  wait_for 2 clipboard_is "$1"
+  wait_for 10 clipboard_is "$1"
 }
 # The field's whole text, as select-all leaves it in PRIMARY.
 field_is() { xdotool key ctrl+a; wait_for 5 primary_is "$1"; }
@@ -111,7 +116,10 @@ start_app() {
     xdotool key ctrl+a BackSpace
     xdotool type --delay 5 ready
     xdotool key ctrl+a
-    wait_for 1 primary_is ready
+    wait_for 1 primary_is ready || return 1
+    # Writer's first copy sets up its clipboard and takes seconds on a
+    # loaded machine: made here, not in the first case.
+    [[ $app != lowriter ]] || selected_is ready
   }
   wait_for 90 field_ready || fail "$app: no text field took the keys: $(tail -5 "$work/$app.log")"
 }
