@@ -52,11 +52,11 @@ TARGETS = {
 # by less than one line or word: the test suite fails when a change makes
 # any of them worse, target reached or not. Raise them when the figures rise.
 FLOORS = {
-    "wholly garbled": ("min", 99.81),
-    "short replies": ("min", 96.20),
-    "partly garbled": ("min", 92.90),
-    "first word": ("min", 98.49),
-    "clean changed": ("max", 0.23),
+    "wholly garbled": ("min", 99.82),
+    "short replies": ("min", 96.24),
+    "partly garbled": ("min", 93.13),
+    "first word": ("min", 98.66),
+    "clean changed": ("max", 0.20),
 }
 MEASURES = ["wholly garbled", "short replies", "partly garbled", "first word", "clean changed"]
 # The everyday set's categories, and the development set's, by measure.
