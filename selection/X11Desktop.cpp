@@ -144,6 +144,12 @@ public:
             // LibreOffice sets PRIMARY when a selection appears, but not as
             // it changes: what its copy key copies is what is selected.
             copyOnly_ = hint.Name().starts_with("libreoffice");
+            // Kate's editor answers the copy key even with nothing
+            // selected (it copies the line and moves the cursor to its
+            // start), so a probe buys nothing there, and one handled after
+            // that copy would be taken for the answer with the cursor
+            // moved.
+            copiesLine_ = hint.Name() == "kwrite" || hint.Name() == "kate";
         }
     }
 
@@ -222,7 +228,7 @@ public:
         // Only the first look may probe: later the selection is one the
         // run made (the line before the cursor, the repair), which the
         // window copies at once.
-        return copyOnly_ ? CopyShownSelection(text, why, true) : CopySelection(primary, text, why, first);
+        return copyOnly_ ? CopyShownSelection(text, why, true) : CopySelection(primary, text, why, first && !copiesLine_);
     }
 
     bool SelectToLineStart(std::string& why) override {
@@ -1129,6 +1135,7 @@ private:
     bool touched_ = false;    // the clipboard was taken to paste
     bool typing_ = false;     // the first key was sent
     bool copyOnly_ = false;   // the selection is known from the copy key alone
+    bool copiesLine_ = false; // the copy key copies the line when nothing is selected
     std::string offered_;     // the text the clipboard was last given by this run
     std::vector<std::string> earlier_;  // texts met before the repair (see Earlier)
     bool copier_ = false;     // a clipboard manager copying every change was seen

@@ -211,7 +211,10 @@ for app in "${apps[@]}"; do
     want_status=0 message= max_keys=40 run_env=()
     run_case
   done <<<"$cases"
-  if [[ $app != lowriter ]]; then  # Writer's selection is read by its copy key alone, never probed
+  # Writer's selection is read by its copy key alone, and kwrite always
+  # answers the copy key (with the line when nothing is selected): neither
+  # is probed.
+  if [[ $app != lowriter && $app != kwrite ]]; then
     while IFS='^' read -r name typed keys wanted presses first_repair selected expected; do
       [[ -n $name ]] || continue
       name="probed at once, $name" want_status=0 message= max_keys=40 run_env=(TAVRIMO_SELECTION_PROBE_AT_ONCE=1)
