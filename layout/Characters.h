@@ -116,6 +116,12 @@ inline void AppendUtf8(char32_t cp, std::string& out) {
 // A letter of the Russian alphabet, Ё and ё included: the letters the
 // Russian layout types.
 constexpr bool IsRussianLetter(char32_t c) { return (c >= 0x410 && c <= 0x44F) || c == 0x401 || c == 0x451; }
+
+// Letters of the other languages written in the two alphabets: Cyrillic
+// that is not Russian (і, ї, є, ґ, ў, ј, љ...), Latin that is not English
+// (ä, é, ß, ł, ş...; not the signs × and ÷ among them).
+constexpr bool IsOtherCyrillicLetter(char32_t c) { return c >= 0x400 && c <= 0x52F && !IsRussianLetter(c); }
+constexpr bool IsOtherLatinLetter(char32_t c) { return c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7; }
 // A letter of the US layout's keys.
 constexpr bool IsLatinLetter(char32_t c) { return c < 0x80 && (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 

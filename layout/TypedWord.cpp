@@ -89,8 +89,8 @@ OtherLetters FindOtherLetters(std::string_view text) {
     OtherLetters found;
     for (std::size_t i = 0; i < text.size() && !(found.cyrillic && found.latin);) {
         const char32_t c = Next(text, i);
-        if (c >= 0x400 && c <= 0x52F && !chars::IsRussianLetter(c)) found.cyrillic = true;
-        if (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) found.latin = true;
+        found.cyrillic = found.cyrillic || chars::IsOtherCyrillicLetter(c);
+        found.latin = found.latin || chars::IsOtherLatinLetter(c);
     }
     return found;
 }

@@ -24,7 +24,7 @@ enum Script : unsigned char { kNoScript, kLatin, kCyrillic, kForeign };
 constexpr Script ScriptOfAny(char32_t c) {
     if (c < 0x80) return chars::IsLatinLetter(c) ? kLatin : kNoScript;
     if (chars::IsRussianLetter(c)) return kCyrillic;
-    if ((c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x300 && c <= 0x1FFF) ||
+    if (chars::IsOtherLatinLetter(c) || (c >= 0x300 && c <= 0x1FFF) ||
         (c >= 0x2C00 && c <= 0x2DFF) || (c >= 0x3040 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDFF) ||
         (c >= 0xFE70 && c <= 0xFEFC) || (c >= 0xFF21 && c <= 0xFFDC) || (c >= 0x20000 && c <= 0x3FFFF))
         return kForeign;

@@ -71,8 +71,8 @@ WordLetters LettersOf(std::string_view word) {
         if (n == 0) continue;
         l.russian = l.russian || layout::chars::IsRussianLetter(c);
         l.latin = l.latin || layout::chars::IsLatinLetter(c);
-        l.otherLatin = l.otherLatin || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7);
-        l.otherCyrillic = l.otherCyrillic || (c >= 0x400 && c <= 0x52F && !layout::chars::IsRussianLetter(c));
+        l.otherLatin = l.otherLatin || layout::chars::IsOtherLatinLetter(c);
+        l.otherCyrillic = l.otherCyrillic || layout::chars::IsOtherCyrillicLetter(c);
     }
     return l;
 }
